@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a task needs: "play" (build and run the game)
+# or "test" (build and run every test). As root it runs apt-get itself;
+# otherwise it prints the exact command to run and fails.
+set -euo pipefail
+
+play_pkgs=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+  libfontconfig-dev fonts-dejavu-core zlib1g-dev)
+test_pkgs=("${play_pkgs[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool
+  x11-utils imagemagick sox clang clang-format libclang-rt-14-dev)
+
+case "${1:-test}" in
+  play) wanted=("${play_pkgs[@]}") ;;
+  test) wanted=("${test_pkgs[@]}") ;;
+  *) echo "usage: $0 play|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "Missing Debian packages. Install them with:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi

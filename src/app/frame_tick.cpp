@@ -1,0 +1,49 @@
+#include <cmath>
+
+#include "app/form.h"
+
+namespace halvek {
+
+void TForm1::AppIdle(bool& Done) {
+  const std::int64_t now = FHost->QueryCounter();
+  double dt = static_cast<double>(static_cast<long double>(now - FLastTick) /
+                                  static_cast<long double>(FFreq));
+  FLastTick = now;
+  if (dt > 0.05 || std::isnan(dt)) dt = 0.05;
+  FGameTime = FGameTime + dt;
+  PollInput();
+  UpdateGame(dt);
+  RenderFrame();
+  PresentFrame();
+  FHost->SleepMs(1);
+  Done = false;
+}
+
+bool TForm1::KeyIsDown(int virtualKey) const { return FHost->IsKeyDown(virtualKey); }
+
+void TForm1::PollInput() {
+  if (!FHost->IsFocused()) {
+    FKeyLeft = FKeyRight = FKeyUp = FKeyDown = FKeyFire = false;
+    return;
+  }
+  if (KeyIsDown(vk::Escape)) {
+    FHost->CloseWindow();
+    return;
+  }
+  FKeyLeft = KeyIsDown(vk::Left) || KeyIsDown(vk::A);
+  FKeyRight = KeyIsDown(vk::Right) || KeyIsDown(vk::D);
+  FKeyUp = KeyIsDown(vk::Up) || KeyIsDown(vk::W);
+  FKeyDown = KeyIsDown(vk::Down) || KeyIsDown(vk::S);
+  FKeyFire = KeyIsDown(vk::Space) || KeyIsDown(vk::Return) || KeyIsDown(vk::Control);
+  const THalvekStage stage = FStage;
+  if ((stage == stAttract || stage == stGameOver) && FKeyFire) {
+    if (!FFireLock) {
+      FFireLock = true;
+      StartNewGame();
+    }
+  } else if (!FKeyFire) {
+    FFireLock = false;
+  }
+}
+
+}  // namespace halvek

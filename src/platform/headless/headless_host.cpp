@@ -1,0 +1,149 @@
+#include "platform/headless/headless_host.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace halvek {
+
+THeadlessHost::THeadlessHost() = default;
+
+THeadlessHost::~THeadlessHost() { delete FAudio; }
+
+void THeadlessHost::ReleaseAllKeys() { std::fill(std::begin(FKeys), std::end(FKeys), false); }
+
+void THeadlessHost::SetClientSize(int width, int height) { ResizeClient(width, height); }
+
+void THeadlessHost::ResizeClient(int width, int height) {
+  FClientWidth = width;
+  FClientHeight = height;
+}
+
+void THeadlessHost::GetClientSize(int& width, int& height) const {
+  width = FClientWidth;
+  height = FClientHeight;
+}
+
+void THeadlessHost::AdvanceClock(double seconds) {
+  FCounter += static_cast<std::int64_t>(std::llround(seconds * kFrequency));
+}
+
+bool THeadlessHost::IsKeyDown(int virtualKey) const {
+  if (virtualKey < 0 || virtualKey > 0xFF) return false;
+  return FKeys[virtualKey];
+}
+
+bool THeadlessHost::LockScreen(int width, int height, TSurface32& surface) {
+  if (width <= 0 || height <= 0) return false;
+  if (width != FSurfaceWidth || height != FSurfaceHeight) {
+    FSurface.assign(static_cast<std::size_t>(width) * height, 0);
+    FSurfaceWidth = width;
+    FSurfaceHeight = height;
+    ++FSurfaceAllocations;
+  }
+  surface.Pixels = FSurface.data();
+  surface.Width = width;
+  surface.Height = height;
+  surface.Pitch = width;
+  return true;
+}
+
+void THeadlessHost::PresentScreen() {
+  // The one block copy to the window; the copy keeps its capacity, so
+  // presenting at a steady size allocates nothing.
+  FPresented.resize(FSurface.size());
+  std::copy(FSurface.begin(), FSurface.end(), FPresented.begin());
+  FPresentedWidth = FSurfaceWidth;
+  FPresentedHeight = FSurfaceHeight;
+  ++FPresentCount;
+}
+
+std::uint32_t THeadlessHost::PresentedPixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= FPresentedWidth || y >= FPresentedHeight) return 0;
+  return FPresented[static_cast<std::size_t>(y) * FPresentedWidth + x];
+}
+
+TWaveOutDevice* THeadlessHost::OpenWaveOut(const TWaveFormat&, TWaveOutProc proc,
+                                           void* instance) {
+  if (FailAudioOpen) return nullptr;
+  delete FAudio;
+  FAudio = new THeadlessWaveOut(*this, proc, instance);
+  return FAudio;
+}
+
+THeadlessWaveOut::THeadlessWaveOut(THeadlessHost& host, TWaveOutProc proc, void* instance)
+    : FHost(host), FProc(proc), FInstance(instance) {}
+
+int THeadlessWaveOut::QueuedCount() const {
+  std::lock_guard<std::mutex> hold(FLock);
+  return static_cast<int>(FQueue.size());
+}
+
+void THeadlessWaveOut::PrepareHeader(TWaveHeader* header) {
+  header->Flags |= WHDR_PREPARED;
+  ++Prepared;
+}
+
+void THeadlessWaveOut::UnprepareHeader(TWaveHeader* header) {
+  header->Flags &= ~WHDR_PREPARED;
+  ++Unprepared;
+}
+
+void THeadlessWaveOut::Write(TWaveHeader* header) {
+  std::lock_guard<std::mutex> hold(FLock);
+  header->Flags |= WHDR_INQUEUE;
+  FQueue.push_back(header);
+  WriteOrder.push_back(header);
+}
+
+bool THeadlessWaveOut::PlayOne() {
+  TWaveHeader* header = nullptr;
+  {
+    std::unique_lock<std::mutex> hold(FLock);
+    if (FQueue.empty() || Closed) return false;
+    header = FQueue.front();
+    FQueue.pop_front();
+    header->Flags &= ~WHDR_INQUEUE;
+    FPlaying = true;
+    if (Capture) {
+      const auto* samples = reinterpret_cast<const std::int16_t*>(header->Data);
+      Captured.insert(Captured.end(), samples, samples + header->BufferLength / 2);
+    }
+  }
+  FProc(this, WOM_DONE, FInstance, header, 0);
+  {
+    std::lock_guard<std::mutex> hold(FLock);
+    FPlaying = false;
+  }
+  FIdle.notify_all();
+  return true;
+}
+
+int THeadlessWaveOut::PlayAll(int maxBuffers) {
+  int played = 0;
+  while (played < maxBuffers && PlayOne()) ++played;
+  return played;
+}
+
+void THeadlessWaveOut::Notify(unsigned msg, void* instance, TWaveHeader* header) {
+  FProc(this, msg, instance, header, 0);
+}
+
+void THeadlessWaveOut::Reset() {
+  std::deque<TWaveHeader*> returned;
+  {
+    std::unique_lock<std::mutex> hold(FLock);
+    ++Resets;
+    // A notification already running finishes first, like the real device.
+    FIdle.wait(hold, [this] { return !FPlaying; });
+    returned.swap(FQueue);
+    for (TWaveHeader* h : returned) h->Flags &= ~WHDR_INQUEUE;
+  }
+  for (TWaveHeader* h : returned) FProc(this, WOM_DONE, FInstance, h, 0);
+}
+
+void THeadlessWaveOut::Close() {
+  std::lock_guard<std::mutex> hold(FLock);
+  Closed = true;
+}
+
+}  // namespace halvek

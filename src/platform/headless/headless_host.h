@@ -1,0 +1,128 @@
+#pragma once
+// A host without a screen, a keyboard or a sound card, driven by tests and
+// tools: they set keys and focus, step the clock, pump the audio device and
+// read the presented image.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace halvek {
+
+class THeadlessWaveOut;
+
+class THeadlessHost : public THost {
+ public:
+  THeadlessHost();
+  ~THeadlessHost() override;
+
+  // What tests set.
+  void SetKey(int virtualKey, bool down) { FKeys[virtualKey & 0xFF] = down; }
+  void ReleaseAllKeys();
+  void SetFocused(bool focused) { FFocused = focused; }
+  // The user resizing the window: client size only, no event.
+  void ResizeClient(int width, int height);
+  void AdvanceClock(double seconds);
+  void AdvanceTicks(std::int64_t ticks) { FCounter += ticks; }
+  // When true, OpenWaveOut fails as if no sound card were present.
+  bool FailAudioOpen = false;
+
+  // What tests read.
+  const std::string& Caption() const { return FCaption; }
+  bool CloseRequested() const { return FCloseRequested; }
+  bool IdleInstalled() const { return FIdleInstalled; }
+  int PresentCount() const { return FPresentCount; }
+  int SleepCount() const { return FSleepCount; }
+  int SurfaceAllocations() const { return FSurfaceAllocations; }
+  int PresentedWidth() const { return FPresentedWidth; }
+  int PresentedHeight() const { return FPresentedHeight; }
+  // 0x00RRGGBB of the last presented image.
+  std::uint32_t PresentedPixel(int x, int y) const;
+  const std::vector<std::uint32_t>& Presented() const { return FPresented; }
+  THeadlessWaveOut* Audio() const { return FAudio; }
+
+  // THost.
+  void SetCaption(const char* caption) override { FCaption = caption; }
+  void SetClientSize(int width, int height) override;
+  void CenterOnScreen() override {}
+  void GetClientSize(int& width, int& height) const override;
+  bool IsFocused() const override { return FFocused; }
+  void CloseWindow() override { FCloseRequested = true; }
+  void SetIdleHandler(bool installed) override { FIdleInstalled = installed; }
+  bool LockScreen(int width, int height, TSurface32& surface) override;
+  void PresentScreen() override;
+  bool IsKeyDown(int virtualKey) const override;
+  std::int64_t QueryFrequency() const override { return kFrequency; }
+  std::int64_t QueryCounter() const override { return FCounter; }
+  void SleepMs(int) override { ++FSleepCount; }
+  TWaveOutDevice* OpenWaveOut(const TWaveFormat& format, TWaveOutProc proc,
+                              void* instance) override;
+
+  static constexpr std::int64_t kFrequency = 10'000'000;
+
+ private:
+  friend class THeadlessWaveOut;
+  bool FKeys[256] = {};
+  bool FFocused = true;
+  int FClientWidth = 0;
+  int FClientHeight = 0;
+  std::int64_t FCounter = 1'000'000'000;
+  std::string FCaption;
+  bool FCloseRequested = false;
+  bool FIdleInstalled = false;
+  std::vector<std::uint32_t> FSurface;
+  int FSurfaceWidth = 0;
+  int FSurfaceHeight = 0;
+  int FSurfaceAllocations = 0;
+  std::vector<std::uint32_t> FPresented;
+  int FPresentedWidth = 0;
+  int FPresentedHeight = 0;
+  int FPresentCount = 0;
+  int FSleepCount = 0;
+  THeadlessWaveOut* FAudio = nullptr;
+};
+
+// The headless sound card: queued buffers play only when a test pumps them.
+// Each played buffer's samples are appended to Captured (when capturing) and
+// the buffer is handed back through the notification procedure on the
+// pumping thread.
+class THeadlessWaveOut : public TWaveOutDevice {
+ public:
+  THeadlessWaveOut(THeadlessHost& host, TWaveOutProc proc, void* instance);
+
+  // Plays the front buffer; false when nothing is queued.
+  bool PlayOne();
+  int PlayAll(int maxBuffers);
+  // Hands back a buffer as if the device sent a stray notification.
+  void Notify(unsigned msg, void* instance, TWaveHeader* header);
+
+  bool Capture = true;
+  std::vector<std::int16_t> Captured;
+  std::vector<const TWaveHeader*> WriteOrder;
+  int QueuedCount() const;
+  int Prepared = 0;
+  int Unprepared = 0;
+  int Resets = 0;
+  bool Closed = false;
+
+  void PrepareHeader(TWaveHeader* header) override;
+  void Write(TWaveHeader* header) override;
+  void Reset() override;
+  void UnprepareHeader(TWaveHeader* header) override;
+  void Close() override;
+
+ private:
+  THeadlessHost& FHost;
+  TWaveOutProc FProc;
+  void* FInstance;
+  mutable std::mutex FLock;
+  std::condition_variable FIdle;
+  bool FPlaying = false;
+  std::deque<TWaveHeader*> FQueue;
+};
+
+}  // namespace halvek

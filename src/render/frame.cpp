@@ -1,0 +1,7 @@
+#include "app/form.h"
+
+namespace halvek {
+
+void TForm1::RenderFrame() const {}
+
+}  // namespace halvek
