@@ -1,11 +1,48 @@
 #!/usr/bin/env bash
-# Builds and runs every test (installing what is missing).
+# Builds and runs every test, installing the Debian packages that are missing:
+#  1. the test suite (unit, desktop under Xvfb, end-to-end, format check);
+#  2. the suite again and a one-hour soak under AddressSanitizer + UBSan;
+#  3. the audio stream and trigger tests under ThreadSanitizer;
+#  4. a short fuzzing run over the splash picture loader;
+#  5. the .deb package build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
 jobs="$(nproc)"
+step() { echo; echo "== $*"; }
 
-echo "== build and run the test suite"
+step "test suite"
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEK_WERROR=ON >/dev/null
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 600
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer: suite and soak"
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEK_SANITIZE=address,undefined \
+  -DHALVEK_SDL=OFF -DHALVEK_BENCH=OFF >/dev/null
+cmake --build build/asan -j"$jobs"
+ctest --test-dir build/asan --output-on-failure -j"$jobs" --timeout 900
+if [ -x build/asan/halvek-soak ]; then
+  build/asan/halvek-soak --hours 1 --seed 20261219
+fi
+
+step "ThreadSanitizer: audio stream and triggers"
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEK_SANITIZE=thread \
+  -DHALVEK_SDL=OFF -DHALVEK_BENCH=OFF >/dev/null
+cmake --build build/tsan -j"$jobs" --target halvek_tests
+TSAN_OPTIONS="halt_on_error=1" build/tsan/halvek_tests --gtest_filter='Audio*'
+
+if grep -q HALVEK_FUZZ CMakeLists.txt; then
+  step "fuzzing the splash picture loader (30 s)"
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -DHALVEK_FUZZ=ON -DHALVEK_TESTS=OFF \
+    -DHALVEK_BENCH=OFF >/dev/null
+  cmake --build build/fuzz -j"$jobs" --target splash_fuzz
+  mkdir -p build/fuzz/corpus
+  build/fuzz/splash_fuzz -max_total_time=30 -print_final_stats=1 build/fuzz/corpus fuzz/corpus
+fi
+
+if grep -q CPack CMakeLists.txt; then
+  step "Debian package"
+  (cd build/test && cpack -G DEB >/dev/null && ls -1 ./*.deb)
+fi
+echo
+echo "all tests passed"
