@@ -1,0 +1,553 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "app/form.h"
+#include "platform/headless/headless_host.h"
+
+namespace halvek {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+class VyrTowerArena : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_unique<TForm1>(host);
+    form->FRandom.Seed(1234);
+    form->FLives = 3;
+    form->FNextExtraLife = 15000;
+    form->FHighScore = 25000;
+  }
+
+  void Enter(int level = 1) {
+    form->FLevel = level;
+    form->EnterSector(3);
+  }
+
+  // An arena with nothing in it that could end the visit by accident: no bugs,
+  // none arriving soon, a long invulnerability and a tower that stays shut.
+  void EnterQuiet() {
+    Enter();
+    for (TEnemy& e : form->FEnemies) e.Active = false;
+    form->FBugSpawnTimer = 1e9;
+    form->FInvulnTimer = 1e9;
+    form->FVyrTowerOpen = false;
+    form->FVyrTowerOpenTimer = 1e9;
+  }
+
+  void Keys(bool left, bool right, bool up, bool down, bool fire = false) {
+    form->FKeyLeft = left;
+    form->FKeyRight = right;
+    form->FKeyUp = up;
+    form->FKeyDown = down;
+    form->FKeyFire = fire;
+  }
+
+  TEnemy& PlaceBug(int slot, double x, double y, double vx = 0, double vy = 0) {
+    TEnemy& e = form->FEnemies[slot];
+    e = TEnemy{};
+    e.Active = true;
+    e.X = x;
+    e.Y = y;
+    e.VX = vx;
+    e.VY = vy;
+    return e;
+  }
+
+  TProj& PlaceShot(int slot, double x, double y, double vx = 0, double vy = 0) {
+    TProj& p = form->FProjs[slot];
+    p = TProj{};
+    p.Active = true;
+    p.Friendly = true;
+    p.X = x;
+    p.Y = y;
+    p.VX = vx;
+    p.VY = vy;
+    return p;
+  }
+
+  int ActiveBugs() const {
+    int n = 0;
+    for (const TEnemy& e : form->FEnemies) n += e.Active ? 1 : 0;
+    return n;
+  }
+  int ActiveShots() const {
+    int n = 0;
+    for (const TProj& p : form->FProjs) n += p.Active ? 1 : 0;
+    return n;
+  }
+  int SparksOf(TColor color) const {
+    int n = 0;
+    for (const TParticle& p : form->FParticles) n += (p.Active && p.Color == color) ? 1 : 0;
+    return n;
+  }
+
+  THeadlessHost host;
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(VyrTowerArena, SetUpPlacesPlayerTowerAndTimersAndKeepsCooldown) {
+  form->FFireCooldown = 0.07;
+  Enter();
+  EXPECT_EQ(form->FStage, stVyrTower);
+  EXPECT_EQ(form->FPlayerX, 512);
+  EXPECT_EQ(form->FPlayerY, 650);
+  EXPECT_EQ(form->FPlayerAngle, -kPi / 2);
+  EXPECT_EQ(form->FInvulnTimer, 1.2);
+  EXPECT_TRUE(form->FVyrTowerOpen);
+  EXPECT_EQ(form->FVyrTowerOpenTimer, 3.5);
+  EXPECT_EQ(form->FBugSpawnTimer, 1.5);
+  EXPECT_EQ(form->FFireCooldown, 0.07);
+}
+
+TEST_F(VyrTowerArena, StartingSwarmGrowsWithLevelUpToThePool) {
+  struct Case {
+    int level;
+    int bugs;
+  };
+  for (Case c : {Case{1, 14}, Case{2, 17}, Case{3, 20}, Case{9, 38}, Case{10, 40}, Case{14, 40}}) {
+    SCOPED_TRACE(c.level);
+    for (TEnemy& e : form->FEnemies) e = TEnemy{};
+    Enter(c.level);
+    EXPECT_EQ(ActiveBugs(), c.bugs);
+    // The swarm fills the lowest slots, in the start area, slowly.
+    for (int i = 0; i < c.bugs; ++i) {
+      const TEnemy& e = form->FEnemies[i];
+      ASSERT_TRUE(e.Active);
+      EXPECT_GE(e.X, 160);
+      EXPECT_LT(e.X, 864);
+      EXPECT_GE(e.Y, 140);
+      EXPECT_LT(e.Y, 480);
+      EXPECT_LE(std::abs(e.VX), 95);
+      EXPECT_LE(std::abs(e.VY), 95);
+    }
+  }
+}
+
+TEST_F(VyrTowerArena, StartingBugsDrawXYThenVelocities) {
+  form->FRandom.Seed(99);
+  TRandom expected;
+  expected.Seed(99);
+  Enter();
+  for (int i = 0; i < 14; ++i) {
+    SCOPED_TRACE(i);
+    const TEnemy& e = form->FEnemies[i];
+    EXPECT_EQ(e.X, 160 + 704 * expected.Real());
+    EXPECT_EQ(e.Y, 140 + 340 * expected.Real());
+    EXPECT_EQ(e.VX, (expected.Real() - 0.5) * 190);
+    EXPECT_EQ(e.VY, (expected.Real() - 0.5) * 190);
+  }
+}
+
+TEST_F(VyrTowerArena, NewBugIntervalShrinksWithLevelToAFloor) {
+  struct Case {
+    int level;
+    double interval;
+  };
+  for (Case c : {Case{1, 2.05}, Case{4, 1.6}, Case{8, 1.0}, Case{9, 0.9}, Case{20, 0.9}}) {
+    SCOPED_TRACE(c.level);
+    Enter(c.level);
+    for (TEnemy& e : form->FEnemies) e.Active = false;
+    form->FInvulnTimer = 1e9;
+    form->FBugSpawnTimer = 0.01;
+    form->UpdateVyrTower(0.02);
+    // The overshoot of 0.01 is dropped: the full interval starts again.
+    EXPECT_DOUBLE_EQ(form->FBugSpawnTimer, c.interval);
+    EXPECT_EQ(ActiveBugs(), 1);
+  }
+}
+
+TEST_F(VyrTowerArena, NewBugTakesFirstFreeSlotBelowTheTower) {
+  Enter(2);
+  form->FInvulnTimer = 1e9;
+  form->FEnemies[4].Active = false;
+  form->FEnemies[9].Active = false;
+  form->FRandom.Seed(5);
+  TRandom expected;
+  expected.Seed(5);
+  form->FBugSpawnTimer = 0;
+  form->UpdateVyrTower(0);  // dt 0: the bug is checked where it was placed
+
+  const TEnemy& e = form->FEnemies[4];
+  ASSERT_TRUE(e.Active);
+  EXPECT_FALSE(form->FEnemies[9].Active);
+  const double speed = 15 * 2 + 170;
+  EXPECT_EQ(e.X, 512 + 260 * (expected.Real() - 0.5));
+  EXPECT_EQ(e.Y, 215 + 120 * expected.Real());
+  EXPECT_EQ(e.VX, (expected.Real() - 0.5) * speed);
+  EXPECT_EQ(e.VY, (expected.Real() - 0.5) * speed);
+  EXPECT_EQ(ActiveBugs(), 17 - 1);
+}
+
+TEST_F(VyrTowerArena, FullPoolRefusesNewBugsWhileTheTimerRunsOn) {
+  Enter(10);
+  ASSERT_EQ(ActiveBugs(), 40);
+  form->FInvulnTimer = 1e9;
+  const TEnemy before = form->FEnemies[0];
+
+  form->FBugSpawnTimer = 0.01;
+  form->UpdateVyrTower(0.02);
+  EXPECT_EQ(ActiveBugs(), 40);
+  EXPECT_EQ(form->FBugSpawnTimer, 0.9);
+  // Nothing was overwritten: slot 0 only moved by its own velocity.
+  EXPECT_EQ(form->FEnemies[0].X, before.X + before.VX * 0.02);
+
+  // Once a slot frees up, the next expiry fills it.
+  form->FEnemies[17].Active = false;
+  form->FBugSpawnTimer = 0.01;
+  form->UpdateVyrTower(0.02);
+  EXPECT_TRUE(form->FEnemies[17].Active);
+  EXPECT_EQ(ActiveBugs(), 40);
+}
+
+TEST_F(VyrTowerArena, DirectionKeysSetFacingAndMoveAtFullSpeed) {
+  struct Case {
+    const char* name;
+    bool left, right, up, down;
+    bool moves;
+    double angle;
+  };
+  const double s = 240 * 0.02;
+  const Case cases[] = {
+      {"none", false, false, false, false, false, 0},
+      {"left+right", true, true, false, false, false, 0},
+      {"up+down", false, false, true, true, false, 0},
+      {"all four", true, true, true, true, false, 0},
+      {"right", false, true, false, false, true, 0},
+      {"left", true, false, false, false, true, kPi},
+      {"up", false, false, true, false, true, -kPi / 2},
+      {"down", false, false, false, true, true, kPi / 2},
+      {"up+right", false, true, true, false, true, -kPi / 4},
+      {"up+left", true, false, true, false, true, -3 * kPi / 4},
+      {"down+right", false, true, false, true, true, kPi / 4},
+      {"down+left", true, false, false, true, true, 3 * kPi / 4},
+      {"left+right+up", true, true, true, false, true, -kPi / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnterQuiet();
+    form->FPlayerX = 400;
+    form->FPlayerY = 400;
+    Keys(c.left, c.right, c.up, c.down);
+    form->UpdateVyrTower(0.02);
+    if (!c.moves) {
+      EXPECT_EQ(form->FPlayerX, 400);
+      EXPECT_EQ(form->FPlayerY, 400);
+      EXPECT_EQ(form->FPlayerAngle, -kPi / 2);  // the facing from the set-up survives
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(form->FPlayerAngle, c.angle);
+    const double mx = form->FPlayerX - 400, my = form->FPlayerY - 400;
+    EXPECT_NEAR(std::hypot(mx, my), s, 1e-9);
+    EXPECT_NEAR(mx, std::cos(c.angle) * s, 1e-9);
+    EXPECT_NEAR(my, std::sin(c.angle) * s, 1e-9);
+  }
+}
+
+TEST_F(VyrTowerArena, FacingOutlivesTheMove) {
+  EnterQuiet();
+  Keys(false, true, true, false);
+  form->UpdateVyrTower(0.02);
+  Keys(false, false, false, false, true);
+  form->UpdateVyrTower(0.02);
+  EXPECT_DOUBLE_EQ(form->FPlayerAngle, -kPi / 4);
+  ASSERT_EQ(ActiveShots(), 1);
+  EXPECT_NEAR(form->FProjs[0].VX, 580 * std::cos(-kPi / 4), 1e-9);
+  EXPECT_NEAR(form->FProjs[0].VY, 580 * std::sin(-kPi / 4), 1e-9);
+}
+
+TEST_F(VyrTowerArena, FirstShotGoesStraightUpFromAheadOfThePlayer) {
+  EnterQuiet();
+  Keys(false, false, false, false, true);
+  form->UpdateVyrTower(0.02);
+  ASSERT_EQ(ActiveShots(), 1);
+  const TProj& p = form->FProjs[0];
+  EXPECT_TRUE(p.Friendly);
+  EXPECT_EQ(p.Bounces, 0);
+  EXPECT_NEAR(p.VX, 0, 1e-9);
+  EXPECT_EQ(p.VY, -580);
+  // Born 14 ahead and already moved once in the frame it was fired.
+  EXPECT_NEAR(p.X, 512, 1e-9);
+  EXPECT_NEAR(p.Y, 650 - 14 - 580 * 0.02, 1e-9);
+  EXPECT_EQ(form->FFireCooldown, 0.14);
+}
+
+TEST_F(VyrTowerArena, HeldFireRepeatsOnTheCooldown) {
+  form->FFireCooldown = 0.03;  // left over from the previous arena
+  EnterQuiet();
+  Keys(false, false, false, false, true);
+  form->UpdateVyrTower(0.02);
+  EXPECT_EQ(ActiveShots(), 0);
+  form->UpdateVyrTower(0.02);
+  EXPECT_EQ(ActiveShots(), 1);
+  form->UpdateVyrTower(0.05);
+  form->UpdateVyrTower(0.05);
+  EXPECT_EQ(ActiveShots(), 1);  // 0.04 still to go
+  form->UpdateVyrTower(0.05);
+  EXPECT_EQ(ActiveShots(), 2);
+}
+
+TEST_F(VyrTowerArena, FullShotPoolStillRestartsTheCooldown) {
+  EnterQuiet();
+  for (int i = 0; i < kProjCount; ++i) PlaceShot(i, 300, 400);
+  Keys(false, false, false, false, true);
+  form->UpdateVyrTower(0.02);
+  EXPECT_EQ(ActiveShots(), kProjCount);
+  EXPECT_EQ(form->FFireCooldown, 0.14);
+}
+
+TEST_F(VyrTowerArena, PlayerNeverLeavesItsArea) {
+  struct Case {
+    const char* name;
+    bool left, right, up, down;
+    double x, y;
+  };
+  const Case cases[] = {
+      {"left", true, false, false, false, 130, 650},
+      {"right", false, true, false, false, 894, 650},
+      {"up", false, false, true, false, 512, 120},
+      {"down", false, false, false, true, 512, 690},
+      {"up+left", true, false, true, false, 130, 120},
+      {"down+right", false, true, false, true, 894, 690},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnterQuiet();
+    Keys(c.left, c.right, c.up, c.down);
+    for (int frame = 0; frame < 400; ++frame) {
+      form->UpdateVyrTower(0.05);
+      ASSERT_GE(form->FPlayerX, 130);
+      ASSERT_LE(form->FPlayerX, 894);
+      ASSERT_GE(form->FPlayerY, 120);
+      ASSERT_LE(form->FPlayerY, 690);
+    }
+    EXPECT_NEAR(form->FPlayerX, c.x, 1e-9);
+    EXPECT_NEAR(form->FPlayerY, c.y, 1e-9);
+  }
+}
+
+TEST_F(VyrTowerArena, TowerOpensAndClosesByTurnsDroppingTheOvershoot) {
+  EnterQuiet();
+  form->FVyrTowerOpen = true;
+  form->FVyrTowerOpenTimer = 3.5;
+  // 1/32 s frames: 3.5 s runs out exactly on frame 112; 1.8 s needs 58 frames
+  // and 3.2 s needs 103, each rounded up to whole frames.
+  const double dt = 1.0 / 32;
+  int toggles[4] = {};
+  int seen = 0;
+  bool open = true;
+  for (int frame = 1; frame <= 400 && seen < 4; ++frame) {
+    form->UpdateVyrTower(dt);
+    if (form->FVyrTowerOpen != open) {
+      open = form->FVyrTowerOpen;
+      toggles[seen++] = frame;
+      // The new phase starts at its full length, whatever the last frame overshot.
+      EXPECT_EQ(form->FVyrTowerOpenTimer, open ? 3.2 : 1.8);
+    }
+  }
+  ASSERT_EQ(seen, 4);
+  EXPECT_EQ(toggles[0], 112);
+  EXPECT_EQ(toggles[1], 112 + 58);
+  EXPECT_EQ(toggles[2], 112 + 58 + 103);
+  EXPECT_EQ(toggles[3], 112 + 58 + 103 + 58);
+  EXPECT_EQ(form->FStage, stVyrTower);
+}
+
+TEST_F(VyrTowerArena, ClosedTowerRefusesTheWinUntilItReopens) {
+  EnterQuiet();
+  form->FPlayerX = 512;
+  form->FPlayerY = 175;
+  form->FVyrTowerOpenTimer = 0.08;
+  form->UpdateVyrTower(0.05);
+  EXPECT_EQ(form->FStage, stVyrTower);
+  EXPECT_FALSE(form->FQuadCleared[3]);
+
+  form->UpdateVyrTower(0.05);
+  EXPECT_TRUE(form->FVyrTowerOpen);
+  EXPECT_EQ(form->FStage, stStageClear);
+  EXPECT_TRUE(form->FQuadCleared[3]);
+  EXPECT_EQ(form->FScore, 1500);
+  EXPECT_STREQ(form->FStageClearText, "VYR TOWER ACCESSED");
+}
+
+TEST_F(VyrTowerArena, TowerEntryNeedsToBeStrictlyInside) {
+  struct Case {
+    double x, y;
+    bool wins;
+  };
+  for (Case c : {Case{512, 209, false}, Case{512, 208.99, true}, Case{478, 175, false},
+                 Case{546, 175, false}, Case{530, 190, true}}) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    EnterQuiet();
+    form->FVyrTowerOpen = true;
+    form->FPlayerX = c.x;
+    form->FPlayerY = c.y;
+    form->UpdateVyrTower(0.02);
+    EXPECT_EQ(form->FStage == stStageClear, c.wins);
+  }
+}
+
+TEST_F(VyrTowerArena, BugContactBeatsReachingTheTowerInTheSameFrame) {
+  EnterQuiet();
+  form->FInvulnTimer = 0;
+  form->FVyrTowerOpen = true;
+  form->FPlayerX = 512;
+  form->FPlayerY = 175;
+  PlaceBug(6, 512, 185);
+  PlaceBug(7, 700, 500, 50, 0);
+  PlaceShot(0, 300, 400, 0, -580);
+  form->UpdateVyrTower(0.02);
+
+  EXPECT_EQ(form->FLives, 2);
+  EXPECT_EQ(form->FStage, stStageClear);
+  EXPECT_STREQ(form->FStageClearText, "DE-RESSED - TRY AGAIN");
+  EXPECT_FALSE(form->FQuadCleared[3]);
+  EXPECT_EQ(form->FScore, 0);
+  EXPECT_EQ(SparksOf(0x5AF5FF), 35);
+  EXPECT_EQ(form->FParticles[0].X, 512);
+  EXPECT_EQ(form->FParticles[0].Y, 175);
+  // The bug stays, and the rest of the step never ran.
+  EXPECT_TRUE(form->FEnemies[6].Active);
+  EXPECT_EQ(form->FEnemies[7].X, 700);
+  EXPECT_EQ(form->FProjs[0].Y, 400);
+}
+
+TEST_F(VyrTowerArena, LastDiscLostToABugEndsTheGame) {
+  EnterQuiet();
+  form->FLives = 1;
+  form->FInvulnTimer = 0;
+  PlaceBug(0, form->FPlayerX + 17.9, form->FPlayerY);
+  form->UpdateVyrTower(0.02);
+  EXPECT_EQ(form->FStage, stGameOver);
+  EXPECT_EQ(form->FLives, 0);
+}
+
+TEST_F(VyrTowerArena, ContactNeedsToBeStrictlyCloser) {
+  EnterQuiet();
+  form->FInvulnTimer = 0;
+  PlaceBug(0, form->FPlayerX + 18, form->FPlayerY);
+  PlaceBug(1, form->FPlayerX, form->FPlayerY - 18);
+  form->UpdateVyrTower(0.02);
+  EXPECT_EQ(form->FStage, stVyrTower);
+  EXPECT_EQ(form->FLives, 3);
+}
+
+TEST_F(VyrTowerArena, InvulnerablePlayerLetsBugsPassAndCanStillWin) {
+  EnterQuiet();
+  form->FInvulnTimer = 0.5;
+  form->FPlayerX = 512;
+  form->FPlayerY = 400;
+  PlaceBug(0, 500, 400, 100, 0);
+  for (int frame = 0; frame < 8; ++frame) form->UpdateVyrTower(0.05);
+  EXPECT_EQ(form->FStage, stVyrTower);
+  EXPECT_EQ(form->FLives, 3);
+  EXPECT_TRUE(form->FEnemies[0].Active);
+
+  form->FVyrTowerOpen = true;
+  form->FPlayerY = 175;
+  PlaceBug(0, 512, 175);
+  form->UpdateVyrTower(0.02);
+  EXPECT_EQ(form->FStage, stStageClear);
+  EXPECT_TRUE(form->FQuadCleared[3]);
+  EXPECT_EQ(form->FLives, 3);
+}
+
+TEST_F(VyrTowerArena, InvulnerabilityEndsInTheFrameItRunsOut) {
+  EnterQuiet();
+  form->FInvulnTimer = 0.02;
+  PlaceBug(0, form->FPlayerX, form->FPlayerY);
+  form->UpdateVyrTower(0.02);
+  EXPECT_EQ(form->FLives, 2);
+}
+
+TEST_F(VyrTowerArena, BugsTurnBackOutsideTheirBandWithoutBeingPulledIn) {
+  EnterQuiet();
+  TEnemy& left = PlaceBug(0, 136, 400, -100, 0);
+  TEnemy& bottom = PlaceBug(1, 600, 684, 0, 100);
+  TEnemy& inside = PlaceBug(2, 600, 400, -100, 100);
+  form->UpdateVyrTower(0.02);
+  EXPECT_DOUBLE_EQ(left.X, 134);  // not pulled back to 135
+  EXPECT_EQ(left.VX, 100);
+  EXPECT_DOUBLE_EQ(bottom.Y, 686);
+  EXPECT_EQ(bottom.VY, -100);
+  EXPECT_EQ(inside.VX, -100);
+  EXPECT_EQ(inside.VY, 100);
+
+  // A bug far outside flips again every frame it is still out.
+  TEnemy& far = PlaceBug(3, 100, 400, -100, 0);
+  form->UpdateVyrTower(0.02);
+  EXPECT_EQ(far.VX, 100);
+  form->UpdateVyrTower(0.02);
+  EXPECT_EQ(far.VX, -100);
+}
+
+TEST_F(VyrTowerArena, ShotOverTwoBugsDestroysTheLowerSlotOnly) {
+  EnterQuiet();
+  PlaceBug(3, 400, 300);
+  PlaceBug(7, 405, 300);
+  PlaceShot(0, 402, 310, 0, -100);  // (402, 308) after the move
+  form->UpdateVyrTower(0.02);
+  EXPECT_FALSE(form->FProjs[0].Active);
+  EXPECT_FALSE(form->FEnemies[3].Active);
+  EXPECT_TRUE(form->FEnemies[7].Active);
+  EXPECT_EQ(form->FScore, 100);
+  EXPECT_EQ(SparksOf(0xFF6EFF), 10);
+  EXPECT_EQ(form->FParticles[0].X, 400);
+  EXPECT_EQ(form->FParticles[0].Y, 300);
+}
+
+TEST_F(VyrTowerArena, ShotHitsOnlyStrictlyWithinReach) {
+  EnterQuiet();
+  PlaceBug(0, 400, 300);
+  PlaceShot(0, 416, 300);
+  PlaceShot(1, 400, 284);
+  form->UpdateVyrTower(0.02);
+  EXPECT_TRUE(form->FEnemies[0].Active);
+  EXPECT_EQ(ActiveShots(), 2);
+  form->FProjs[0].X = 415.9;
+  form->UpdateVyrTower(0.02);
+  EXPECT_FALSE(form->FEnemies[0].Active);
+  EXPECT_EQ(ActiveShots(), 1);
+}
+
+TEST_F(VyrTowerArena, ShotsVanishOnlyBeyondTheFrameAndFlyThroughTheTower) {
+  struct Case {
+    const char* name;
+    double x, y, vx, vy;
+    bool survives;
+  };
+  const Case cases[] = {
+      {"past left", 121, 400, -100, 0, false},  {"on left", 122, 400, -100, 0, true},
+      {"past right", 903, 400, 100, 0, false},  {"on right", 902, 400, 100, 0, true},
+      {"past top", 400, 111, 0, -100, false},   {"on top", 400, 112, 0, -100, true},
+      {"past bottom", 400, 699, 0, 100, false}, {"on bottom", 400, 698, 0, 100, true},
+      {"tower", 512, 180, 0, -100, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnterQuiet();
+    PlaceShot(0, c.x, c.y, c.vx, c.vy);
+    form->UpdateVyrTower(0.02);
+    EXPECT_EQ(form->FProjs[0].Active, c.survives);
+  }
+}
+
+TEST_F(VyrTowerArena, HeldFireShotFliesUntilTheTopOfTheFrame) {
+  EnterQuiet();
+  Keys(false, false, false, false, true);
+  form->UpdateVyrTower(0.02);
+  Keys(false, false, false, false);
+  int frames = 1;
+  while (form->FProjs[0].Active && frames < 200) {
+    form->UpdateVyrTower(0.02);
+    ++frames;
+  }
+  // From y 636 at 580 px/s, the top of the frame is about 0.9 s away.
+  EXPECT_EQ(frames, 46);
+}
+
+}  // namespace
+}  // namespace halvek
