@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <random>
+#include <set>
+#include <utility>
+
+#include "platform/bitmap.h"
+
+namespace halvek {
+namespace {
+
+constexpr TColor kInk = 0x12AB34;
+
+using TPixelSet = std::set<std::pair<int, int>>;
+
+TPixelSet SetPixels(const TBitmap& b) {
+  TPixelSet s;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x)
+      if (b.Pixel(x, y) != 0) s.insert({x, y});
+  return s;
+}
+
+TPixelSet Line(int w, int h, int width, int x0, int y0, int x1, int y1) {
+  TBitmap b(w, h);
+  TCanvas& c = b.Canvas();
+  c.PenColor = kInk;
+  c.PenWidth = width;
+  c.MoveTo(x0, y0);
+  c.LineTo(x1, y1);
+  return SetPixels(b);
+}
+
+// Rows covered in column x, or columns covered in row y.
+std::set<int> Column(const TPixelSet& s, int x) {
+  std::set<int> rows;
+  for (auto [px, py] : s)
+    if (px == x) rows.insert(py);
+  return rows;
+}
+std::set<int> Row(const TPixelSet& s, int y) {
+  std::set<int> cols;
+  for (auto [px, py] : s)
+    if (py == y) cols.insert(px);
+  return cols;
+}
+std::set<int> Range(int lo, int hi) {
+  std::set<int> r;
+  for (int i = lo; i <= hi; ++i) r.insert(i);
+  return r;
+}
+
+TEST(HalvekCanvas, FillRectCoversLeftAndTopButNotRightAndBottom) {
+  TBitmap b(20, 10);
+  b.Canvas().BrushColor = kInk;
+  b.Canvas().FillRect(3, 2, 7, 5);
+  TPixelSet expected;
+  for (int y = 2; y < 5; ++y)
+    for (int x = 3; x < 7; ++x) expected.insert({x, y});
+  EXPECT_EQ(SetPixels(b), expected);
+  EXPECT_EQ(b.Pixel(3, 2), kInk);
+}
+
+TEST(HalvekCanvas, FillRectClipsAnyRectangle) {
+  struct TCase {
+    int L, T, R, B;
+    std::size_t Count;
+  };
+  const TCase cases[] = {
+      {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 20 * 10},  // whole bitmap, nothing beyond
+      {-5, -5, 2, 3, 2 * 3},
+      {18, 8, 40, 40, 2 * 2},
+      {20, 0, 30, 10, 0},  // just right of the bitmap
+      {5, 5, 5, 9, 0},     // empty
+      {7, 7, 3, 3, 0},     // inverted
+  };
+  for (const TCase& k : cases) {
+    TBitmap b(20, 10);
+    b.Canvas().BrushColor = kInk;
+    b.Canvas().FillRect(k.L, k.T, k.R, k.B);
+    EXPECT_EQ(SetPixels(b).size(), k.Count) << k.L << "," << k.T << "," << k.R << "," << k.B;
+  }
+}
+
+TEST(HalvekCanvas, PixelsOutsideAreIgnoredAndReadAsBlack) {
+  TBitmap b(4, 3);
+  TCanvas& c = b.Canvas();
+  for (auto [x, y] : {std::pair{-1, 0}, {4, 0}, {0, -1}, {0, 3}, {INT_MIN, INT_MAX}})
+    c.SetPixel(x, y, kInk);
+  EXPECT_TRUE(SetPixels(b).empty());
+  c.SetPixel(3, 2, kInk);
+  EXPECT_EQ(c.GetPixel(3, 2), kInk);
+  EXPECT_EQ(c.GetPixel(4, 2), 0u);
+  // Bytes are B, G, R.
+  EXPECT_EQ(b.Row(2)[9], 0x34);
+  EXPECT_EQ(b.Row(2)[11], 0x12);
+}
+
+TEST(HalvekCanvas, LineToMovesThePenPoint) {
+  TBitmap b(10, 10);
+  TCanvas& c = b.Canvas();
+  c.PenColor = kInk;
+  for (int width : {1, 3}) {
+    c.PenWidth = width;
+    c.MoveTo(1, 1);
+    c.LineTo(6, 2);
+    EXPECT_EQ(c.PenX(), 6);
+    EXPECT_EQ(c.PenY(), 2);
+  }
+}
+
+// Bresenham's line: both ends, one pixel per step of the longer axis, each
+// within half a pixel of the true line, and the same pixels either way round.
+TEST(HalvekCanvas, ThinLinesAreBresenhamLines) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> coord(0, 39);
+  for (int n = 0; n < 400; ++n) {
+    const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
+    SCOPED_TRACE(testing::Message() << x0 << "," << y0 << " -> " << x1 << "," << y1);
+    const TPixelSet s = Line(40, 40, 1, x0, y0, x1, y1);
+    EXPECT_TRUE(s.count({x0, y0}));
+    EXPECT_TRUE(s.count({x1, y1}));
+    EXPECT_EQ(s, Line(40, 40, 1, x1, y1, x0, y0));
+    const bool xMajor = std::abs(x1 - x0) >= std::abs(y1 - y0);
+    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    ASSERT_EQ(s.size(), static_cast<std::size_t>(steps + 1));
+    for (auto [x, y] : s) {
+      if (steps == 0) continue;
+      const double major = xMajor ? x - x0 : y - y0;
+      const double minor = xMajor ? y - y0 : x - x0;
+      const double slope = xMajor ? double(y1 - y0) / (x1 - x0) : double(x1 - x0) / (y1 - y0);
+      EXPECT_LE(std::abs(minor - slope * major), 0.5) << x << "," << y;
+    }
+  }
+}
+
+TEST(HalvekCanvas, WidthOneOrLessIsTheThinLine) {
+  for (int width : {0, -3})
+    EXPECT_EQ(Line(20, 20, width, 2, 3, 17, 11), Line(20, 20, 1, 2, 3, 17, 11));
+}
+
+// Clipping must not move a single visible pixel: drawing into a small bitmap
+// gives exactly the crop of the same line drawn into a big one.
+TEST(HalvekCanvas, ClippedLinesMatchTheUnclippedOnes) {
+  constexpr int kW = 32, kH = 24, kMargin = 120;
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> coord(-kMargin + 10, kW + kMargin - 10);
+  for (int n = 0; n < 300; ++n) {
+    const int width = 1 + n % 6;
+    const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
+    SCOPED_TRACE(testing::Message()
+                 << "width " << width << ": " << x0 << "," << y0 << " -> " << x1 << "," << y1);
+    const TPixelSet small = Line(kW, kH, width, x0, y0, x1, y1);
+    const TPixelSet big = Line(kW + 2 * kMargin, kH + 2 * kMargin, width, x0 + kMargin,
+                               y0 + kMargin, x1 + kMargin, y1 + kMargin);
+    TPixelSet crop;
+    for (auto [x, y] : big)
+      if (x >= kMargin && x < kMargin + kW && y >= kMargin && y < kMargin + kH)
+        crop.insert({x - kMargin, y - kMargin});
+    EXPECT_EQ(small, crop);
+  }
+}
+
+TEST(HalvekCanvas, FarOffEndPointsAreSafe) {
+  constexpr int kW = 30, kH = 20;
+  // Diagonals through the bitmap with ends far beyond it.
+  TPixelSet diagonal;
+  for (int i = 0; i < kH; ++i) diagonal.insert({i, i});
+  EXPECT_EQ(Line(kW, kH, 1, -1000000000, -1000000000, 1000000000, 1000000000), diagonal);
+  EXPECT_EQ(Line(kW, kH, 1, INT_MAX, INT_MAX, INT_MIN + 1, INT_MIN + 1), diagonal);
+
+  for (int width : {1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(width);
+    // A full-width horizontal line covers exactly `width` rows.
+    const TPixelSet s = Line(kW, kH, width, INT_MIN, 10, INT_MAX, 10);
+    EXPECT_EQ(s.size(), static_cast<std::size_t>(kW * width));
+    EXPECT_EQ(Row(s, 10).size(), static_cast<std::size_t>(kW));
+    // Lines that stay outside draw nothing.
+    EXPECT_TRUE(Line(kW, kH, width, INT_MIN, -50, INT_MAX, -50).empty());
+    EXPECT_TRUE(Line(kW, kH, width, INT_MAX, INT_MIN, INT_MAX, INT_MAX).empty());
+    EXPECT_TRUE(Line(kW, kH, width, -2000000000, 5, -2000000000, 5).empty());
+  }
+  // A wide diagonal from far away is the band around the infinite line.
+  const TPixelSet band = Line(kW, kH, 3, -2000000000, -2000000000, 2000000000, 2000000000);
+  TPixelSet expected;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (std::abs(x - y) / std::sqrt(2.0) <= 1.5) expected.insert({x, y});
+  EXPECT_EQ(band, expected);
+}
+
+// Distance from point P to segment AB.
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+// Wide pens: every pixel whose centre lies within width/2 of the segment,
+// and no other. Even widths sit on pixel corners, half a pixel up and left.
+TEST(HalvekCanvas, WideLinesCoverTheRoundEndedStroke) {
+  constexpr int kW = 48, kH = 40;
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> coord(-6, 50);
+  for (int n = 0; n < 600; ++n) {
+    const int width = 2 + n % 7;
+    int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
+    if (n % 10 == 0) x1 = x0;           // vertical
+    if (n % 10 == 1) y1 = y0;           // horizontal
+    if (n % 10 == 2) x1 = x0, y1 = y0;  // a dot
+    SCOPED_TRACE(testing::Message()
+                 << "width " << width << ": " << x0 << "," << y0 << " -> " << x1 << "," << y1);
+    const TPixelSet s = Line(kW, kH, width, x0, y0, x1, y1);
+    const double shift = width % 2 == 0 ? -0.5 : 0;
+    const double r = width / 2.0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const double d = SegmentDistance(x, y, x0 + shift, y0 + shift, x1 + shift, y1 + shift);
+        if (d < r - 1e-6) {
+          EXPECT_TRUE(s.count({x, y})) << x << "," << y;
+        } else if (d > r + 1e-6) {
+          EXPECT_FALSE(s.count({x, y})) << x << "," << y;
+        }
+      }
+    }
+    EXPECT_EQ(s, Line(kW, kH, width, x1, y1, x0, y0));
+  }
+}
+
+TEST(HalvekCanvas, WideLineThicknessAndRoundEnds) {
+  // Width 2 is exactly two rows (or columns), whichever way it is drawn.
+  const TPixelSet h2 = Line(40, 20, 2, 5, 10, 30, 10);
+  EXPECT_EQ(Column(h2, 15), (std::set<int>{9, 10}));
+  EXPECT_EQ(Row(h2, 10), Range(4, 30));
+  EXPECT_EQ(Row(h2, 11), std::set<int>{});
+  const TPixelSet v2 = Line(20, 40, 2, 10, 30, 10, 5);
+  EXPECT_EQ(Row(v2, 15), (std::set<int>{9, 10}));
+  EXPECT_EQ(Column(Line(40, 20, 4, 5, 10, 30, 10), 15), Range(8, 11));
+
+  // Width 5 from (10, 10) to (20, 10): the ends are rounded off.
+  const TPixelSet w5 = Line(40, 20, 5, 10, 10, 20, 10);
+  EXPECT_EQ(Row(w5, 10), Range(8, 22));
+  EXPECT_EQ(Row(w5, 9), Range(8, 22));
+  EXPECT_EQ(Row(w5, 11), Range(8, 22));
+  EXPECT_EQ(Row(w5, 8), Range(9, 21));
+  EXPECT_EQ(Row(w5, 12), Range(9, 21));
+  EXPECT_EQ(Row(w5, 7), std::set<int>{});
+  // A width-5 dot is a 5x5 square without its corners.
+  EXPECT_EQ(Line(20, 20, 5, 10, 10, 10, 10).size(), 21u);
+}
+
+}  // namespace
+}  // namespace halvek
