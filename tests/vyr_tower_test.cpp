@@ -549,5 +549,44 @@ TEST_F(VyrTowerArena, HeldFireShotFliesUntilTheTopOfTheFrame) {
   EXPECT_EQ(frames, 46);
 }
 
+// The glow primitives draw the scene into a real bitmap.
+class VyrTowerScene : public VyrTowerArena {
+ protected:
+  TColor DrawAndRead(int x, int y) {
+    bitmap.SetSize(kPlayfieldWidth, kPlayfieldHeight);
+    form->DrawVyrTowerScene(bitmap.Canvas());
+    return bitmap.Pixel(x, y);
+  }
+  int CountInRow(int y, int x0, int x1, TColor color) const {
+    int n = 0;
+    for (int x = x0; x <= x1; ++x) n += bitmap.Pixel(x, y) == color ? 1 : 0;
+    return n;
+  }
+  TBitmap bitmap;
+};
+
+TEST_F(VyrTowerScene, OpenTowerIsThickBlueClosedTowerThinRed) {
+  EnterQuiet();
+  form->FVyrTowerOpen = true;
+  EXPECT_EQ(DrawAndRead(470, 175), 0x6EFAFFu);
+  EXPECT_EQ(CountInRow(175, 460, 480, 0x6EFAFF), 3);
+  EXPECT_EQ(CountInRow(175, 460, 480, 0xFF4646), 0);
+
+  form->FVyrTowerOpen = false;
+  DrawAndRead(0, 0);
+  EXPECT_EQ(CountInRow(175, 460, 480, 0xFF4646), 2);
+  EXPECT_EQ(CountInRow(175, 460, 480, 0x8C1414), 3);
+  EXPECT_EQ(CountInRow(175, 460, 480, 0x6EFAFF), 0);
+}
+
+TEST_F(VyrTowerScene, FrameBugsAndPlayerAreDrawn) {
+  EnterQuiet();
+  PlaceBug(0, 300, 400);
+  EXPECT_EQ(DrawAndRead(300, 400), 0xF55FFFu);   // where the bug's strokes cross
+  EXPECT_EQ(bitmap.Pixel(120, 400), 0x46C3FFu);  // frame, left side
+  EXPECT_EQ(bitmap.Pixel(503, 650), 0x5FF5FFu);  // player box, left side
+  EXPECT_EQ(bitmap.Pixel(512, 650), 0u);         // hollow inside
+}
+
 }  // namespace
 }  // namespace halvek
