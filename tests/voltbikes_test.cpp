@@ -474,5 +474,45 @@ TEST_F(VoltbikeScene, WallAndFreeCellsAreNotFilled) {
     }
 }
 
+class VoltbikeOutlines : public VoltbikeArena {
+ protected:
+  TBitmap bitmap{kPlayfieldWidth, kPlayfieldHeight};
+
+  bool AnyPixel(int x0, int y0, int x1, int y1, TColor color) const {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        if (bitmap.Pixel(x, y) == color) return true;
+    return false;
+  }
+};
+
+TEST_F(VoltbikeOutlines, BorderHeadsAndHint) {
+  Start(3);
+  Bike(2).Alive = false;  // destroyed: its trail stays but no head box
+  form->DrawVoltbikeScene(bitmap.Canvas());
+
+  // Border core on each side, away from the corners.
+  EXPECT_TRUE(AnyPixel(500, 103, 520, 107, 0x46C3FF));
+  EXPECT_TRUE(AnyPixel(907, 400, 911, 420, 0x46C3FF));
+  EXPECT_TRUE(AnyPixel(500, 701, 520, 705, 0x46C3FF));
+  EXPECT_TRUE(AnyPixel(98, 400, 102, 420, 0x46C3FF));
+
+  // Head boxes: the white core 5 pixels right of the head centre.
+  for (int i = 0; i < 4; ++i) {
+    const TVoltbike& b = Bike(i);
+    const int rx = static_cast<int>(std::nearbyint(CentreX(b.X) + 5));
+    const int cy = static_cast<int>(std::nearbyint(CentreY(b.Y)));
+    EXPECT_EQ(AnyPixel(rx - 1, cy - 1, rx + 1, cy + 1, 0xFFFFFF), b.Alive.load()) << i;
+  }
+  EXPECT_EQ(bitmap.Pixel(static_cast<int>(std::nearbyint(CentreX(72))),
+                         static_cast<int>(std::nearbyint(CentreY(30)))),
+            0xFFCD32u);
+
+  // The hint sits centred below the grid.
+  EXPECT_TRUE(AnyPixel(300, 725, 724, 745, 0x78BEF0));
+  EXPECT_FALSE(AnyPixel(0, 725, 299, 745, 0x78BEF0));
+  EXPECT_FALSE(AnyPixel(725, 725, 1023, 745, 0x78BEF0));
+}
+
 }  // namespace
 }  // namespace halvek
