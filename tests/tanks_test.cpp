@@ -664,5 +664,39 @@ TEST_F(TanksArena, EnteredFromTheHubAndWonBackToIt) {
   EXPECT_TRUE(form->FQuadCleared[2]);
 }
 
+// ---- the scene ----
+
+TEST_F(TanksArena, SceneInsetsWallsAndColoursTanksByKind) {
+  BareArena();
+  for (TEnemy& e : form->FEnemies) e.Active = false;
+  PlaceTank(0, 512, 193, true);
+  PlaceTank(1, 344, 609);
+  TBitmap bmp(kPlayfieldWidth, kPlayfieldHeight);
+  form->DrawTanksScene(bmp.Canvas());
+
+  struct TPixel {
+    const char* name;
+    int x, y;
+    TColor color;
+  };
+  const TPixel pixels[] = {
+      {"wall core 2 px inside the cell", 94, 141, 0x41B4FF},
+      {"wall glow just outside the core", 93, 141, 0x0F4B91},
+      {"nothing on the cell edge's far side", 91, 141, 0},
+      {"inside a wall cell", 120, 141, 0},
+      {"open cell", 232, 193, 0},
+      {"teleporter pad", 512, 387, 0xF064FF},
+      {"player outline", 176, 389, 0x5FF5FF},
+      {"player barrel", 192, 401, 0xFFFFFF},
+      {"heavy tank outline", 512, 178, 0xFFC33C},
+      {"inside the heavy tank", 512, 181, 0},
+      {"light tank outline", 344, 597, 0xFF4B4B},
+      {"no heavy-sized outline on a light tank", 344, 594, 0},
+  };
+  for (const TPixel& p : pixels) {
+    EXPECT_EQ(bmp.Pixel(p.x, p.y), p.color) << p.name << std::hex << " got " << bmp.Pixel(p.x, p.y);
+  }
+}
+
 }  // namespace
 }  // namespace halvek
