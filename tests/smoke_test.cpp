@@ -8,6 +8,7 @@ namespace {
 
 TEST(Startup, AttractWithHighScoreAndNothingElse) {
   THeadlessHost host;
+  host.FailAudioOpen = true;  // the first buffers would already advance the noise generator
   auto form = std::make_unique<TForm1>(host);
   form->FormCreate();
   EXPECT_EQ(form->FStage, stAttract);
