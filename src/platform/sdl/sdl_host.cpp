@@ -1,0 +1,242 @@
+#include "platform/sdl/sdl_host.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "platform/sdl/sdl_waveout.h"
+
+namespace halvek {
+
+namespace {
+
+constexpr int kInitialWidth = 1024;
+constexpr int kInitialHeight = 768;
+
+// Layouts whose pixels are 0x00RRGGBB-compatible words: we draw into them.
+bool IsXrgb32(const SDL_Surface* s) {
+  return s->format->format == SDL_PIXELFORMAT_RGB888 ||
+         s->format->format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+}  // namespace
+
+TSdlHost::TSdlHost() {
+  // No background is ever painted by the system: every pixel comes from a
+  // present. Hidden until the game has set it up.
+  FWindow = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
+                             kInitialHeight,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (FWindow == nullptr) return;
+  UpdateLetterKeys();
+}
+
+TSdlHost::~TSdlHost() {
+  if (FOwnSurface != nullptr) SDL_FreeSurface(FOwnSurface);
+  if (FWindow != nullptr) SDL_DestroyWindow(FWindow);
+}
+
+void TSdlHost::Show() {
+  if (FWindow == nullptr) return;
+  SDL_ShowWindow(FWindow);
+  SDL_RaiseWindow(FWindow);
+}
+
+template <typename F>
+void TSdlHost::Guarded(F&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "halvek: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "halvek: unknown failure\n");
+  }
+}
+
+void TSdlHost::Run() {
+  while (!FCloseRequested) {
+    HandleEvents();
+    if (FCloseRequested) break;
+    if (FIdleInstalled && FEvents != nullptr) {
+      // A frame that fails still asks for the next one.
+      bool done = false;
+      Guarded([&] { FEvents->AppIdle(done); });
+      if (!done) continue;
+    }
+    SDL_WaitEvent(nullptr);
+  }
+}
+
+void TSdlHost::HandleEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+void TSdlHost::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      CloseWindow();
+      break;
+    case SDL_WINDOWEVENT:
+      if (FWindow == nullptr || event.window.windowID != SDL_GetWindowID(FWindow)) break;
+      switch (event.window.event) {
+        // Every resize, by the user or by us, ends in SIZE_CHANGED (RESIZED
+        // is always followed by one), so this is the single resize route.
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          if (FEvents != nullptr) Guarded([&] { FEvents->FormResize(); });
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          if (FEvents != nullptr) Guarded([&] { FEvents->FormPaint(); });
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          CloseWindow();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYMAPCHANGED:
+      UpdateLetterKeys();
+      break;
+    default:
+      break;
+  }
+}
+
+void TSdlHost::SetCaption(const char* caption) {
+  if (FWindow != nullptr) SDL_SetWindowTitle(FWindow, caption);
+}
+
+void TSdlHost::SetClientSize(int width, int height) {
+  if (FWindow == nullptr) return;
+  // SDL sizes windows in its own units, which a high-DPI display scales
+  // against device pixels.
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(FWindow, &ww, &wh);
+  SDL_GetWindowSizeInPixels(FWindow, &pw, &ph);
+  if (ww > 0 && pw > 0 && ww != pw) width = static_cast<int>(std::lround(1.0 * width * ww / pw));
+  if (wh > 0 && ph > 0 && wh != ph) height = static_cast<int>(std::lround(1.0 * height * wh / ph));
+  SDL_SetWindowSize(FWindow, width > 0 ? width : 1, height > 0 ? height : 1);
+}
+
+void TSdlHost::CenterOnScreen() {
+  if (FWindow == nullptr) return;
+  int display = SDL_GetWindowDisplayIndex(FWindow);
+  if (display < 0) display = 0;
+  SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                        SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+}
+
+void TSdlHost::GetClientSize(int& width, int& height) const {
+  width = height = 0;
+  if (FWindow == nullptr || (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_MINIMIZED)) return;
+  SDL_GetWindowSizeInPixels(FWindow, &width, &height);
+}
+
+bool TSdlHost::IsFocused() const {
+  return FWindow != nullptr && SDL_GetKeyboardFocus() == FWindow;
+}
+
+bool TSdlHost::LockScreen(int width, int height, TSurface32& surface) {
+  if (FWindow == nullptr || width <= 0 || height <= 0) return false;
+  if (FLocked != TLocked::None) PresentScreen();
+  // Cheap while the surface is valid; after a size change SDL builds a new one.
+  SDL_Surface* target = SDL_GetWindowSurface(FWindow);
+  if (target == nullptr) return false;
+  if (target->w == width && target->h == height && IsXrgb32(target)) {
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+    surface.Pixels = static_cast<std::uint32_t*>(target->pixels);
+    surface.Width = width;
+    surface.Height = height;
+    surface.Pitch = target->pitch / 4;
+    FLocked = TLocked::Window;
+    return true;
+  }
+  if (FOwnSurface == nullptr || FOwnSurface->w != width || FOwnSurface->h != height) {
+    if (FOwnSurface != nullptr) SDL_FreeSurface(FOwnSurface);
+    FOwnSurface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+    if (FOwnSurface == nullptr) return false;
+    SDL_SetSurfaceBlendMode(FOwnSurface, SDL_BLENDMODE_NONE);
+  }
+  surface.Pixels = static_cast<std::uint32_t*>(FOwnSurface->pixels);
+  surface.Width = width;
+  surface.Height = height;
+  surface.Pitch = FOwnSurface->pitch / 4;
+  FLocked = TLocked::Own;
+  return true;
+}
+
+void TSdlHost::PresentScreen() {
+  if (FWindow == nullptr || FLocked == TLocked::None) return;
+  SDL_Surface* target = SDL_GetWindowSurface(FWindow);
+  if (FLocked == TLocked::Window) {
+    if (target != nullptr && SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  } else if (target != nullptr) {
+    SDL_BlitSurface(FOwnSurface, nullptr, target, nullptr);
+  }
+  FLocked = TLocked::None;
+  // A surface that went stale meanwhile refuses the update; the size change
+  // that made it stale brings a resize and a fresh present.
+  SDL_UpdateWindowSurface(FWindow);
+}
+
+bool TSdlHost::IsKeyDown(int virtualKey) const {
+  const Uint8* keys = SDL_GetKeyboardState(nullptr);
+  switch (virtualKey) {
+    case vk::Left:
+      return keys[SDL_SCANCODE_LEFT];
+    case vk::Right:
+      return keys[SDL_SCANCODE_RIGHT];
+    case vk::Up:
+      return keys[SDL_SCANCODE_UP];
+    case vk::Down:
+      return keys[SDL_SCANCODE_DOWN];
+    case vk::Space:
+      return keys[SDL_SCANCODE_SPACE];
+    case vk::Return:
+      return keys[SDL_SCANCODE_RETURN] || keys[SDL_SCANCODE_KP_ENTER];
+    case vk::Control:
+      return keys[SDL_SCANCODE_LCTRL] || keys[SDL_SCANCODE_RCTRL];
+    case vk::Escape:
+      return keys[SDL_SCANCODE_ESCAPE];
+    case vk::F11:
+      return keys[SDL_SCANCODE_F11];
+    // Letters follow the layout: the key that carries the letter counts.
+    case vk::A:
+      return keys[FLetterA];
+    case vk::D:
+      return keys[FLetterD];
+    case vk::W:
+      return keys[FLetterW];
+    case vk::S:
+      return keys[FLetterS];
+    default:
+      return false;
+  }
+}
+
+void TSdlHost::UpdateLetterKeys() {
+  FLetterA = SDL_GetScancodeFromKey(SDLK_a);
+  FLetterD = SDL_GetScancodeFromKey(SDLK_d);
+  FLetterW = SDL_GetScancodeFromKey(SDLK_w);
+  FLetterS = SDL_GetScancodeFromKey(SDLK_s);
+}
+
+std::int64_t TSdlHost::QueryFrequency() const {
+  return static_cast<std::int64_t>(SDL_GetPerformanceFrequency());
+}
+
+std::int64_t TSdlHost::QueryCounter() const {
+  return static_cast<std::int64_t>(SDL_GetPerformanceCounter());
+}
+
+void TSdlHost::SleepMs(int ms) {
+  SDL_Delay(ms > 0 ? static_cast<Uint32>(ms) : 0);
+}
+
+TWaveOutDevice* TSdlHost::OpenWaveOut(const TWaveFormat& format, TWaveOutProc proc,
+                                      void* instance) {
+  return OpenSdlWaveOut(format, proc, instance);
+}
+
+}  // namespace halvek

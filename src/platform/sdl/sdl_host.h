@@ -1,0 +1,75 @@
+#pragma once
+// The desktop host: one SDL2 window whose surface is the client-area image,
+// the keyboard read as held/not held, SDL's
+// high-resolution clock, and SDL audio through the wave-out adapter.
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "platform/host.h"
+
+namespace halvek {
+
+class TSdlHost final : public THost {
+ public:
+  // Creates the main window, hidden, 1024 x 768 and centred; SDL video must be
+  // initialised. On failure Window() is null and SDL_GetError() says why.
+  TSdlHost();
+  ~TSdlHost() override;
+  TSdlHost(const TSdlHost&) = delete;
+  TSdlHost& operator=(const TSdlHost&) = delete;
+
+  SDL_Window* Window() const { return FWindow; }
+  // The window whose events the host raises; null detaches.
+  void AttachEvents(TWindowEvents* events) { FEvents = events; }
+  void Show();
+
+  // The message loop: every pending event, then one idle call when the idle
+  // handler is installed, until CloseWindow.
+  void Run();
+  // Handles the events that are pending now; tests drive the host with it.
+  void HandleEvents();
+  void HandleEvent(const SDL_Event& event);
+  bool CloseRequested() const { return FCloseRequested; }
+
+  // THost.
+  void SetCaption(const char* caption) override;
+  void SetClientSize(int width, int height) override;
+  void CenterOnScreen() override;
+  void GetClientSize(int& width, int& height) const override;
+  bool IsFocused() const override;
+  void CloseWindow() override { FCloseRequested = true; }
+  void SetIdleHandler(bool installed) override { FIdleInstalled = installed; }
+  bool LockScreen(int width, int height, TSurface32& surface) override;
+  void PresentScreen() override;
+  bool IsKeyDown(int virtualKey) const override;
+  std::int64_t QueryFrequency() const override;
+  std::int64_t QueryCounter() const override;
+  void SleepMs(int ms) override;
+  TWaveOutDevice* OpenWaveOut(const TWaveFormat& format, TWaveOutProc proc,
+                              void* instance) override;
+
+ private:
+  void UpdateLetterKeys();
+  // Calls into the game, reporting a failure instead of ending the loop.
+  template <typename F>
+  void Guarded(F&& call);
+
+  SDL_Window* FWindow = nullptr;
+  TWindowEvents* FEvents = nullptr;
+  bool FCloseRequested = false;
+  bool FIdleInstalled = false;
+
+  // The window surface is fetched again after every size change.
+  SDL_Surface* FWindowSurface = nullptr;
+  bool FSurfaceStale = true;
+  // Our own 32-bit image, for window surfaces of any other layout or size.
+  SDL_Surface* FOwnSurface = nullptr;
+  enum class TLocked { None, Window, Own } FLocked = TLocked::None;
+
+  // Scancodes of the keys that carry A, D, W and S in the current layout.
+  SDL_Scancode FLetterA = SDL_SCANCODE_A, FLetterD = SDL_SCANCODE_D;
+  SDL_Scancode FLetterW = SDL_SCANCODE_W, FLetterS = SDL_SCANCODE_S;
+};
+
+}  // namespace halvek
