@@ -40,6 +40,10 @@ class TForm1 : public TWindowEvents {
   void PollInput();
   bool KeyIsDown(int virtualKey) const;
   void PresentFrame();
+  // The stretch picks the widest vector instructions the processor has;
+  // tests pin the narrower paths to check them too.
+  enum class TPresentPath { Best, Ssse3, Scalar };
+  static void PinPresentPath(TPresentPath path);
 
   THost* FHost;
   TBitmap* FBackBuffer = nullptr;

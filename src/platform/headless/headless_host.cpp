@@ -7,15 +7,23 @@ namespace halvek {
 
 THeadlessHost::THeadlessHost() = default;
 
-THeadlessHost::~THeadlessHost() { delete FAudio; }
+THeadlessHost::~THeadlessHost() {
+  delete FAudio;
+}
 
-void THeadlessHost::ReleaseAllKeys() { std::fill(std::begin(FKeys), std::end(FKeys), false); }
+void THeadlessHost::ReleaseAllKeys() {
+  std::fill(std::begin(FKeys), std::end(FKeys), false);
+}
 
-void THeadlessHost::SetClientSize(int width, int height) { ResizeClient(width, height); }
+void THeadlessHost::SetClientSize(int width, int height) {
+  ResizeClient(width, height);
+}
 
 void THeadlessHost::ResizeClient(int width, int height) {
+  const bool changed = width != FClientWidth || height != FClientHeight;
   FClientWidth = width;
   FClientHeight = height;
+  if (changed && FEvents != nullptr) FEvents->FormResize();
 }
 
 void THeadlessHost::GetClientSize(int& width, int& height) const {
@@ -50,8 +58,10 @@ bool THeadlessHost::LockScreen(int width, int height, TSurface32& surface) {
 void THeadlessHost::PresentScreen() {
   // The one block copy to the window; the copy keeps its capacity, so
   // presenting at a steady size allocates nothing.
-  FPresented.resize(FSurface.size());
-  std::copy(FSurface.begin(), FSurface.end(), FPresented.begin());
+  if (CopyOnPresent) {
+    FPresented.resize(FSurface.size());
+    std::copy(FSurface.begin(), FSurface.end(), FPresented.begin());
+  }
   FPresentedWidth = FSurfaceWidth;
   FPresentedHeight = FSurfaceHeight;
   ++FPresentCount;
@@ -59,11 +69,10 @@ void THeadlessHost::PresentScreen() {
 
 std::uint32_t THeadlessHost::PresentedPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= FPresentedWidth || y >= FPresentedHeight) return 0;
-  return FPresented[static_cast<std::size_t>(y) * FPresentedWidth + x];
+  return Presented()[static_cast<std::size_t>(y) * FPresentedWidth + x];
 }
 
-TWaveOutDevice* THeadlessHost::OpenWaveOut(const TWaveFormat&, TWaveOutProc proc,
-                                           void* instance) {
+TWaveOutDevice* THeadlessHost::OpenWaveOut(const TWaveFormat&, TWaveOutProc proc, void* instance) {
   if (FailAudioOpen) return nullptr;
   delete FAudio;
   FAudio = new THeadlessWaveOut(*this, proc, instance);
@@ -75,7 +84,22 @@ THeadlessWaveOut::THeadlessWaveOut(THeadlessHost& host, TWaveOutProc proc, void*
 
 int THeadlessWaveOut::QueuedCount() const {
   std::lock_guard<std::mutex> hold(FLock);
-  return static_cast<int>(FQueue.size());
+  return FQueueSize;
+}
+
+void THeadlessWaveOut::PushLocked(TWaveHeader* header) {
+  // The game circulates a handful of buffers; a ring this deep only fills
+  // when buffers are queued and never played, which no device would allow.
+  if (FQueueSize == kQueueCapacity) return;
+  FQueue[(FQueueHead + FQueueSize) % kQueueCapacity] = header;
+  ++FQueueSize;
+}
+
+TWaveHeader* THeadlessWaveOut::PopLocked() {
+  TWaveHeader* header = FQueue[FQueueHead];
+  FQueueHead = (FQueueHead + 1) % kQueueCapacity;
+  --FQueueSize;
+  return header;
 }
 
 void THeadlessWaveOut::PrepareHeader(TWaveHeader* header) {
@@ -91,7 +115,7 @@ void THeadlessWaveOut::UnprepareHeader(TWaveHeader* header) {
 void THeadlessWaveOut::Write(TWaveHeader* header) {
   std::lock_guard<std::mutex> hold(FLock);
   header->Flags |= WHDR_INQUEUE;
-  FQueue.push_back(header);
+  PushLocked(header);
   WriteOrder.push_back(header);
 }
 
@@ -99,9 +123,8 @@ bool THeadlessWaveOut::PlayOne() {
   TWaveHeader* header = nullptr;
   {
     std::unique_lock<std::mutex> hold(FLock);
-    if (FQueue.empty() || Closed) return false;
-    header = FQueue.front();
-    FQueue.pop_front();
+    if (FQueueSize == 0 || Closed) return false;
+    header = PopLocked();
     header->Flags &= ~WHDR_INQUEUE;
     FPlaying = true;
     if (Capture) {
@@ -129,16 +152,20 @@ void THeadlessWaveOut::Notify(unsigned msg, void* instance, TWaveHeader* header)
 }
 
 void THeadlessWaveOut::Reset() {
-  std::deque<TWaveHeader*> returned;
+  TWaveHeader* returned[kQueueCapacity];
+  int count = 0;
   {
     std::unique_lock<std::mutex> hold(FLock);
     ++Resets;
     // A notification already running finishes first, like the real device.
     FIdle.wait(hold, [this] { return !FPlaying; });
-    returned.swap(FQueue);
-    for (TWaveHeader* h : returned) h->Flags &= ~WHDR_INQUEUE;
+    while (FQueueSize > 0) {
+      TWaveHeader* h = PopLocked();
+      h->Flags &= ~WHDR_INQUEUE;
+      returned[count++] = h;
+    }
   }
-  for (TWaveHeader* h : returned) FProc(this, WOM_DONE, FInstance, h, 0);
+  for (int i = 0; i < count; ++i) FProc(this, WOM_DONE, FInstance, returned[i], 0);
 }
 
 void THeadlessWaveOut::Close() {

@@ -2,9 +2,10 @@
 // A host without a screen, a keyboard or a sound card, driven by tests and
 // tools: they set keys and focus, step the clock, pump the audio device and
 // read the presented image.
+#include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,12 +25,21 @@ class THeadlessHost : public THost {
   void SetKey(int virtualKey, bool down) { FKeys[virtualKey & 0xFF] = down; }
   void ReleaseAllKeys();
   void SetFocused(bool focused) { FFocused = focused; }
-  // The user resizing the window: client size only, no event.
+  // The user resizing the window; the resize event reaches the attached
+  // window, if any.
   void ResizeClient(int width, int height);
+  // Fills the lent surface, as a real window surface holds stale pixels.
+  void ScribbleSurface(std::uint32_t value) { std::fill(FSurface.begin(), FSurface.end(), value); }
+  // Window events the host raises itself (resize); none unless attached.
+  void AttachEvents(TWindowEvents* events) { FEvents = events; }
   void AdvanceClock(double seconds);
   void AdvanceTicks(std::int64_t ticks) { FCounter += ticks; }
   // When true, OpenWaveOut fails as if no sound card were present.
   bool FailAudioOpen = false;
+  // When false, a present hands the surface over without copying it, the way
+  // a real window surface is shown; benchmarks use this to time only our part.
+  // The presented image is then the surface itself.
+  bool CopyOnPresent = true;
 
   // What tests read.
   const std::string& Caption() const { return FCaption; }
@@ -42,7 +52,9 @@ class THeadlessHost : public THost {
   int PresentedHeight() const { return FPresentedHeight; }
   // 0x00RRGGBB of the last presented image.
   std::uint32_t PresentedPixel(int x, int y) const;
-  const std::vector<std::uint32_t>& Presented() const { return FPresented; }
+  const std::vector<std::uint32_t>& Presented() const {
+    return CopyOnPresent ? FPresented : FSurface;
+  }
   THeadlessWaveOut* Audio() const { return FAudio; }
 
   // THost.
@@ -66,6 +78,7 @@ class THeadlessHost : public THost {
 
  private:
   friend class THeadlessWaveOut;
+  TWindowEvents* FEvents = nullptr;
   bool FKeys[256] = {};
   bool FFocused = true;
   int FClientWidth = 0;
@@ -119,10 +132,17 @@ class THeadlessWaveOut : public TWaveOutDevice {
   THeadlessHost& FHost;
   TWaveOutProc FProc;
   void* FInstance;
+  // A fixed ring, so that pumping the device allocates nothing.
+  static constexpr int kQueueCapacity = 64;
+  void PushLocked(TWaveHeader* header);
+  TWaveHeader* PopLocked();
+
   mutable std::mutex FLock;
   std::condition_variable FIdle;
   bool FPlaying = false;
-  std::deque<TWaveHeader*> FQueue;
+  std::array<TWaveHeader*, kQueueCapacity> FQueue = {};
+  int FQueueHead = 0;
+  int FQueueSize = 0;
 };
 
 }  // namespace halvek
