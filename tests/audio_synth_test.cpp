@@ -224,13 +224,21 @@ TEST_F(AudioSynth, SelectAndFanfareShareThePhase) {
   }
 }
 
-TEST_F(AudioSynth, SelectAloneMovesThePhaseBy620Hz) {
+// The blip alone, across its whole period and at a loudness no trigger
+// gives (0.2 * 4 = 0.8 of full scale), so that any error in the sine shows.
+TEST_F(AudioSynth, SelectBlipIsASineAt620Hz) {
   form->StartSelectVoice();
-  form->FSelectPhase = 0.25;
-  const std::int16_t sample = FillOne();
-  EXPECT_DOUBLE_EQ(form->FSelectPhase, 0.25 + 620.0 * kDelta);
-  EXPECT_EQ(sample,
-            std::nearbyint(0.16 * std::sin(2 * std::numbers::pi * form->FSelectPhase) * 28000));
+  for (int k = 0; k <= 1000; ++k) {
+    const double start = k / 1000.0;
+    form->FSelectEnv = 4.0;
+    form->FSelectPhase = start;
+    const std::int16_t sample = FillOne();
+    double phase = start + 620.0 * kDelta;
+    if (phase > 1.0) phase -= 1.0;
+    ASSERT_DOUBLE_EQ(form->FSelectPhase, phase) << start;
+    ASSERT_EQ(sample, std::nearbyint(0.8 * std::sin(2 * std::numbers::pi * phase) * 28000))
+        << start;
+  }
 }
 
 TEST_F(AudioSynth, PhaseOfExactlyOneWrapsOnTheNextStep) {

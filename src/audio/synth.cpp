@@ -23,6 +23,32 @@ inline double Triangle(double phase) {
   return 1.0 - 4.0 * std::abs(phase - 0.5);
 }
 
+// Taylor coefficients of sin(2*pi*v) in v: (-1)^k (2*pi)^(2k+1) / (2k+1)!.
+constexpr double TurnSineCoef(int k) {
+  double c = k % 2 == 0 ? 1.0 : -1.0;
+  for (int i = 1; i <= 2 * k + 1; ++i) c *= 2.0 * std::numbers::pi / i;
+  return c;
+}
+
+// sin(2*pi*phase) for a phase in [0, 1], without a call in the sample loop:
+// the phase is folded exactly onto a quarter period and the polynomial, to
+// v^21, is evaluated by Estrin's scheme. Within a few ulps of std::sin, far
+// below one step of the 16-bit output.
+inline double SinOfPhase(double phase) {
+  const double u = phase - static_cast<double>(phase > 0.5);  // (-1/2, 1/2]
+  const double a = std::abs(u);
+  const double v = std::copysign(std::min(a, 0.5 - a), u);  // |v| <= 1/4, same sine
+  constexpr double c0 = TurnSineCoef(0), c1 = TurnSineCoef(1), c2 = TurnSineCoef(2),
+                   c3 = TurnSineCoef(3), c4 = TurnSineCoef(4), c5 = TurnSineCoef(5),
+                   c6 = TurnSineCoef(6), c7 = TurnSineCoef(7), c8 = TurnSineCoef(8),
+                   c9 = TurnSineCoef(9), c10 = TurnSineCoef(10);
+  const double x = v * v, x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
+  const double q0 = (c0 + c1 * x) + (c2 + c3 * x) * x2;
+  const double q1 = (c4 + c5 * x) + (c6 + c7 * x) * x2;
+  const double q2 = (c8 + c9 * x) + c10 * x2;
+  return v * (q0 + q1 * x4 + q2 * x8);
+}
+
 inline double FanfareNote(double timer) {
   switch (static_cast<int>(12.0 * timer) % 4) {
     case 0:
@@ -40,6 +66,15 @@ inline double FanfareNote(double timer) {
 
 void TForm1::FillAudio(std::int16_t* Buffer, int Count) {
   std::lock_guard<std::mutex> hold(FAudioLock);
+  // Worked on in locals, so the voices stay in registers across the sine
+  // calls; nobody else can look at them while the lock is held.
+  std::uint32_t noise = FNoiseSeed;
+  double humPhase = FVoltbikePhase;
+  double laserEnv = FLaserEnv, laserFreq = FLaserFreq, laserPhase = FLaserPhase;
+  double selectEnv = FSelectEnv, selectPhase = FSelectPhase;
+  const double selectFreq = FSelectFreq;
+  double fanfareEnv = FFanfareEnv, fanfareTimer = FFanfareTimer;
+  double explosionEnv = FExplosionEnv;
   // The game time moves once a frame, so the vibrato is worked out again only
   // when it has changed.
   double vibratoTime = 0.0;
@@ -49,10 +84,8 @@ void TForm1::FillAudio(std::int16_t* Buffer, int Count) {
     double s = 0.0;
 
     // 32-bit Galois register; it runs on whether or not the explosion sounds.
-    const std::uint32_t out = FNoiseSeed & 1u;
-    FNoiseSeed >>= 1;
-    if (out != 0) FNoiseSeed ^= 0xD0000001u;
-    const double n = static_cast<double>(FNoiseSeed & 0xFFFFu) / 32768.0 - 1.0;
+    noise = (noise >> 1) ^ ((0u - (noise & 1u)) & 0xD0000001u);
+    const double n = static_cast<double>(noise & 0xFFFFu) / 32768.0 - 1.0;
 
     // The game thread writes these without the lock; each is read whole,
     // once per sample, so the hum follows the game to the sample.
@@ -65,39 +98,49 @@ void TForm1::FillAudio(std::int16_t* Buffer, int Count) {
         vibrato = 6.0 * std::sin(18.0 * t);
         vibratoKnown = true;
       }
-      AdvancePhase(FVoltbikePhase, (turbo ? 165.0 : 105.0) + vibrato);
-      s += 0.16 * Triangle(FVoltbikePhase);
+      AdvancePhase(humPhase, (turbo ? 165.0 : 105.0) + vibrato);
+      s += 0.16 * Triangle(humPhase);
     }
 
-    if (FLaserEnv > kSilent) {
-      AdvancePhase(FLaserPhase, FLaserFreq);
-      s += FLaserEnv * (FLaserPhase < 0.5 ? 0.24 : -0.24);
-      FLaserFreq = std::max(FLaserFreq - 5800.0 * kDelta, 240.0);
-      FLaserEnv *= 0.9984;
+    if (laserEnv > kSilent) {
+      AdvancePhase(laserPhase, laserFreq);
+      s += laserEnv * (laserPhase < 0.5 ? 0.24 : -0.24);
+      laserFreq = std::max(laserFreq - 5800.0 * kDelta, 240.0);
+      laserEnv *= 0.9984;
     }
 
-    if (FSelectEnv > kSilent) {
-      AdvancePhase(FSelectPhase, FSelectFreq);
-      s += 0.2 * FSelectEnv * std::sin(2.0 * std::numbers::pi * FSelectPhase);
-      FSelectEnv *= 0.994;
+    if (selectEnv > kSilent) {
+      AdvancePhase(selectPhase, selectFreq);
+      s += 0.2 * selectEnv * SinOfPhase(selectPhase);
+      selectEnv *= 0.994;
     }
 
     // The fanfare has no phase of its own; it runs on the blip's.
-    if (FFanfareEnv > kSilent) {
-      FFanfareTimer += kDelta;
-      AdvancePhase(FSelectPhase, FanfareNote(FFanfareTimer));
-      s += 0.24 * FFanfareEnv * Triangle(FSelectPhase);
-      FFanfareEnv *= 0.9994;
+    if (fanfareEnv > kSilent) {
+      fanfareTimer += kDelta;
+      AdvancePhase(selectPhase, FanfareNote(fanfareTimer));
+      s += 0.24 * fanfareEnv * Triangle(selectPhase);
+      fanfareEnv *= 0.9994;
     }
 
-    if (FExplosionEnv > kSilent) {
-      s += 0.52 * FExplosionEnv * n;
-      FExplosionEnv *= 0.9995;
+    if (explosionEnv > kSilent) {
+      s += 0.52 * explosionEnv * n;
+      explosionEnv *= 0.9995;
     }
 
     s = std::clamp(s, -kClip, kClip);
     Buffer[i] = static_cast<std::int16_t>(std::nearbyint(s * kFullScale));
   }
+  FNoiseSeed = noise;
+  FVoltbikePhase = humPhase;
+  FLaserEnv = laserEnv;
+  FLaserFreq = laserFreq;
+  FLaserPhase = laserPhase;
+  FSelectEnv = selectEnv;
+  FSelectPhase = selectPhase;
+  FFanfareEnv = fanfareEnv;
+  FFanfareTimer = fanfareTimer;
+  FExplosionEnv = explosionEnv;
 }
 
 void TForm1::StartLaserVoice() {

@@ -1,8 +1,151 @@
 #include "platform/sdl/sdl_waveout.h"
 
+#include <SDL.h>
+
+#include <cstring>
+#include <mutex>
+
 namespace halvek {
 
-// Placeholder until the SDL audio device lands: no device, silence.
-TWaveOutDevice* OpenSdlWaveOut(const TWaveFormat&, TWaveOutProc, void*) { return nullptr; }
+namespace {
+
+constexpr int kDeviceSamples = 512;
+
+// Queued headers are chained through their DeviceSlot, so queueing needs no
+// storage of its own. The queue has its own small lock: Write is called from
+// inside the audio callback (the refill) as well as from the game thread.
+class TSdlWaveOut final : public TWaveOutDevice {
+ public:
+  TSdlWaveOut(TWaveOutProc proc, void* instance, bool ownsSubsystem)
+      : FProc(proc), FInstance(instance), FOwnsSubsystem(ownsSubsystem) {}
+
+  bool Open(const TWaveFormat& format) {
+    SDL_AudioSpec want{};
+    want.freq = format.SamplesPerSec;
+    want.format = AUDIO_S16SYS;
+    want.channels = static_cast<Uint8>(format.Channels);
+    want.samples = kDeviceSamples;
+    want.callback = &TSdlWaveOut::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No format changes allowed: SDL converts to whatever the hardware takes.
+    FDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (FDevice == 0) return false;
+    SDL_PauseAudioDevice(FDevice, 0);
+    return true;
+  }
+
+  void PrepareHeader(TWaveHeader* header) override { header->Flags |= WHDR_PREPARED; }
+
+  void UnprepareHeader(TWaveHeader* header) override { header->Flags &= ~WHDR_PREPARED; }
+
+  void Write(TWaveHeader* header) override {
+    std::lock_guard<std::mutex> hold(FQueueLock);
+    header->Flags |= WHDR_INQUEUE;
+    header->DeviceSlot = nullptr;
+    if (FTail != nullptr) {
+      FTail->DeviceSlot = header;
+    } else {
+      FHead = header;
+    }
+    FTail = header;
+  }
+
+  void Reset() override {
+    SDL_PauseAudioDevice(FDevice, 1);
+    // Held, the device lock means the callback (and any refill it runs) is
+    // not running and will not start.
+    SDL_LockAudioDevice(FDevice);
+    TWaveHeader* returned = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(FQueueLock);
+      returned = FHead;
+      FHead = nullptr;
+      FTail = nullptr;
+      FPlayed = 0;
+    }
+    SDL_UnlockAudioDevice(FDevice);
+    while (returned != nullptr) {
+      TWaveHeader* next = static_cast<TWaveHeader*>(returned->DeviceSlot);
+      returned->DeviceSlot = nullptr;
+      returned->Flags &= ~WHDR_INQUEUE;
+      FProc(this, WOM_DONE, FInstance, returned, 0);
+      returned = next;
+    }
+  }
+
+  void Close() override {
+    SDL_CloseAudioDevice(FDevice);
+    if (FOwnsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    delete this;
+  }
+
+ private:
+  static void SDLCALL Callback(void* userdata, Uint8* stream, int len) {
+    static_cast<TSdlWaveOut*>(userdata)->Play(stream, len);
+  }
+
+  // Runs on SDL's audio thread.
+  void Play(Uint8* stream, int len) {
+    while (len > 0) {
+      TWaveHeader* header = nullptr;
+      {
+        std::lock_guard<std::mutex> hold(FQueueLock);
+        header = FHead;
+      }
+      if (header == nullptr) {
+        std::memset(stream, 0, static_cast<std::size_t>(len));
+        return;
+      }
+      // Only this thread takes headers off the front (Reset does so while
+      // holding the device lock), so the front stays put while it is copied.
+      const int left = static_cast<int>(header->BufferLength) - FPlayed;
+      const int chunk = left < len ? left : len;
+      std::memcpy(stream, header->Data + FPlayed, static_cast<std::size_t>(chunk));
+      stream += chunk;
+      len -= chunk;
+      FPlayed += chunk;
+      if (FPlayed < static_cast<int>(header->BufferLength)) continue;
+      {
+        std::lock_guard<std::mutex> hold(FQueueLock);
+        FHead = static_cast<TWaveHeader*>(header->DeviceSlot);
+        if (FHead == nullptr) FTail = nullptr;
+        FPlayed = 0;
+      }
+      header->DeviceSlot = nullptr;
+      header->Flags &= ~WHDR_INQUEUE;
+      // The refill writes the header again, which takes the queue lock; it
+      // is not held here.
+      FProc(this, WOM_DONE, FInstance, header, 0);
+    }
+  }
+
+  TWaveOutProc FProc;
+  void* FInstance;
+  bool FOwnsSubsystem;
+  SDL_AudioDeviceID FDevice = 0;
+  std::mutex FQueueLock;
+  TWaveHeader* FHead = nullptr;
+  TWaveHeader* FTail = nullptr;
+  int FPlayed = 0;  // bytes of the front header already played
+};
+
+}  // namespace
+
+TWaveOutDevice* OpenSdlWaveOut(const TWaveFormat& format, TWaveOutProc proc, void* instance) {
+  if (format.BitsPerSample != 16 || format.Channels < 1 || format.Channels > 2) return nullptr;
+  bool ownsSubsystem = false;
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    ownsSubsystem = true;
+  }
+  auto* device = new TSdlWaveOut(proc, instance, ownsSubsystem);
+  if (!device->Open(format)) {
+    if (ownsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    delete device;
+    return nullptr;
+  }
+  return device;
+}
 
 }  // namespace halvek
