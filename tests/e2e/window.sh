@@ -10,35 +10,6 @@ set -u
 source "$(dirname "$0")/lib.sh.inc"
 need_tools Xvfb xdotool xwininfo import convert
 
-# expect_frame W H LEFT TOP RIGHT BOTTOM: polls screenshots until the client
-# area is W x H and shows the playfield in that rectangle with black around it.
-expect_frame() {
-  local deadline=$((SECONDS + 8)) box=""
-  while :; do
-    if screenshot "$WINDOW_ID" "$E2E_TMP/shot.png"; then
-      box="$(content_box "$E2E_TMP/shot.png")"
-      if frame_matches "$box" "$@"; then return 0; fi
-    fi
-    [ "$SECONDS" -lt "$deadline" ] || break
-    sleep 0.05
-  done
-  cp "$E2E_TMP/shot.png" "${E2E_KEEP:-/tmp}/halvek-window-$1x$2.png" 2>/dev/null || true
-  fail "at $1x$2 wanted the playfield in $3,$4..$5,$6 (left,top..right,bottom); content box is [$box]"
-}
-
-# frame_matches "W H L T R B" W H LEFT TOP RIGHT BOTTOM
-frame_matches() {
-  local w h l t r b
-  read -r w h l t r b <<<"$1"
-  [ "$w" = "$2" ] && [ "$h" = "$3" ] || return 1
-  [ "$l" != none ] || return 1
-  # Left, right and bottom edges exactly; the top within the score line's reach.
-  [ "$l" -eq "$4" ] && [ "$r" -eq "$6" ] && [ "$b" -eq "$7" ] || return 1
-  [ "$t" -ge "$5" ] && [ "$t" -le $(($5 + ($7 - $5) / 10)) ]
-}
-
-client_is() { [ "$(client_geometry "$WINDOW_ID")" = "$1" ]; }
-
 start_xvfb 1920x1200x24
 start_game
 find_game_window

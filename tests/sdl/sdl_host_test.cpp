@@ -345,5 +345,189 @@ TEST_F(SdlHostKeys, KeysCountOnlyWhileTheGameWindowHasTheFocus) {
   SDL_DestroyWindow(other);
 }
 
+// ---- fullscreen toggles ----
+
+using SdlHostFullscreen = TDesktopTest;
+
+TEST_F(SdlHostFullscreen, F11AndAltReturnToggleAndThatReturnIsNotFire) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  // Without a window manager the window keeps its size, but the toggles and
+  // the key handling around them are all ours.
+  TSdlHost host;
+  ASSERT_NE(host.Window(), nullptr) << SDL_GetError();
+  host.Show();
+  auto pump = [&] { host.HandleEvents(); };
+  ASSERT_TRUE(PollUntil(pump, [&] { return host.IsFocused(); }));
+
+  ASSERT_TRUE(Shell("xdotool key F11"));
+  EXPECT_TRUE(PollUntil(pump, [&] { return host.IsFullscreen(); }));
+  ASSERT_TRUE(Shell("xdotool key F11"));
+  EXPECT_TRUE(PollUntil(pump, [&] { return !host.IsFullscreen(); }));
+
+  // Return alone is fire and nothing else.
+  ASSERT_TRUE(Shell("xdotool keydown Return"));
+  EXPECT_TRUE(PollUntil(pump, [&] { return host.IsKeyDown(vk::Return); }));
+  ASSERT_TRUE(Shell("xdotool keyup Return"));
+  EXPECT_TRUE(PollUntil(pump, [&] { return !host.IsKeyDown(vk::Return); }));
+  EXPECT_FALSE(host.IsFullscreen());
+
+  // Alt+Return: the toggle takes that Return, even after Alt is let go.
+  ASSERT_TRUE(Shell("xdotool keydown Alt_L keydown Return"));
+  EXPECT_TRUE(PollUntil(pump, [&] { return host.IsFullscreen(); }));
+  EXPECT_TRUE(SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_RETURN]);
+  EXPECT_FALSE(host.IsKeyDown(vk::Return));
+  ASSERT_TRUE(Shell("xdotool keyup Alt_L"));
+  EXPECT_TRUE(PollUntil(pump, [&] { return !SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_LALT]; }));
+  EXPECT_FALSE(host.IsKeyDown(vk::Return));
+  // Released and pressed again, it is fire once more.
+  ASSERT_TRUE(Shell("xdotool keyup Return"));
+  EXPECT_TRUE(PollUntil(pump, [&] { return !SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_RETURN]; }));
+  ASSERT_TRUE(Shell("xdotool keydown Return"));
+  EXPECT_TRUE(PollUntil(pump, [&] { return host.IsKeyDown(vk::Return); }));
+  ASSERT_TRUE(Shell("xdotool keyup Return"));
+  EXPECT_TRUE(host.IsFullscreen()) << "a plain Return must not toggle back";
+}
+
+// ---- game controllers ----
+
+// A virtual controller with every standard button and axis, plugged in while
+// the host runs and pulled out again.
+class SdlHostControllers : public TDesktopTest {
+ protected:
+  void SetUp() override {
+    TDesktopTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  }
+  void TearDown() override {
+    if (FJoystick != nullptr) SDL_JoystickClose(FJoystick);
+    if (FIndex >= 0) SDL_JoystickDetachVirtual(FIndex);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    TDesktopTest::TearDown();
+  }
+  void Plug() {
+    FIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                       SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(FIndex, 0) << SDL_GetError();
+    FJoystick = SDL_JoystickOpen(FIndex);
+    ASSERT_NE(FJoystick, nullptr) << SDL_GetError();
+  }
+  void Unplug() {
+    SDL_JoystickClose(FJoystick);
+    FJoystick = nullptr;
+    SDL_JoystickDetachVirtual(FIndex);
+    FIndex = -1;
+  }
+
+  int FIndex = -1;
+  SDL_Joystick* FJoystick = nullptr;
+};
+
+struct THeld {
+  bool Left, Right, Up, Down, Fire;
+  bool operator==(const THeld&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const THeld& h) {
+  return os << "L" << h.Left << " R" << h.Right << " U" << h.Up << " D" << h.Down << " F" << h.Fire;
+}
+
+THeld HeldOf(const TSdlHost& host) {
+  return {host.IsKeyDown(vk::Left), host.IsKeyDown(vk::Right), host.IsKeyDown(vk::Up),
+          host.IsKeyDown(vk::Down),
+          host.IsKeyDown(vk::Space) || host.IsKeyDown(vk::Return) || host.IsKeyDown(vk::Control)};
+}
+
+TEST_F(SdlHostControllers, PadAndStickFeedTheDirectionAndFireKeys) {
+  struct TCase {
+    const char* Name;
+    int Button;  // or -1
+    int Axis;    // or -1
+    Sint16 Value;
+    THeld Want;
+  };
+  const TCase cases[] = {
+      {"d-pad left", SDL_CONTROLLER_BUTTON_DPAD_LEFT, -1, 0, {true, false, false, false, false}},
+      {"d-pad right", SDL_CONTROLLER_BUTTON_DPAD_RIGHT, -1, 0, {false, true, false, false, false}},
+      {"d-pad up", SDL_CONTROLLER_BUTTON_DPAD_UP, -1, 0, {false, false, true, false, false}},
+      {"d-pad down", SDL_CONTROLLER_BUTTON_DPAD_DOWN, -1, 0, {false, false, false, true, false}},
+      {"A", SDL_CONTROLLER_BUTTON_A, -1, 0, {false, false, false, false, true}},
+      {"Start", SDL_CONTROLLER_BUTTON_START, -1, 0, {false, false, false, false, true}},
+      {"B does nothing", SDL_CONTROLLER_BUTTON_B, -1, 0, {}},
+      {"stick full left",
+       -1,
+       SDL_CONTROLLER_AXIS_LEFTX,
+       -32768,
+       {true, false, false, false, false}},
+      {"stick just past the dead zone",
+       -1,
+       SDL_CONTROLLER_AXIS_LEFTX,
+       8001,
+       {false, true, false, false, false}},
+      {"stick inside the dead zone", -1, SDL_CONTROLLER_AXIS_LEFTX, -8000, {}},
+      {"stick up", -1, SDL_CONTROLLER_AXIS_LEFTY, -20000, {false, false, true, false, false}},
+      {"stick down", -1, SDL_CONTROLLER_AXIS_LEFTY, 32767, {false, false, false, true, false}},
+      {"right stick does nothing", -1, SDL_CONTROLLER_AXIS_RIGHTX, -32768, {}},
+  };
+  TSdlHost host;
+  ASSERT_NE(host.Window(), nullptr) << SDL_GetError();
+  host.Show();
+  auto pump = [&] { host.HandleEvents(); };
+  ASSERT_TRUE(PollUntil(pump, [&] { return host.IsFocused(); }));
+  Plug();
+  ASSERT_TRUE(PollUntil(pump, [&] { return host.ControllerCount() == 1; }));
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    if (k.Button >= 0) SDL_JoystickSetVirtualButton(FJoystick, k.Button, SDL_PRESSED);
+    if (k.Axis >= 0) SDL_JoystickSetVirtualAxis(FJoystick, k.Axis, k.Value);
+    pump();
+    EXPECT_EQ(HeldOf(host), k.Want);
+    if (k.Button >= 0) SDL_JoystickSetVirtualButton(FJoystick, k.Button, SDL_RELEASED);
+    if (k.Axis >= 0) SDL_JoystickSetVirtualAxis(FJoystick, k.Axis, 0);
+    pump();
+    EXPECT_EQ(HeldOf(host), THeld{});
+  }
+}
+
+TEST_F(SdlHostControllers, HotPlugAndFocusRules) {
+  TDesktopGame game;
+  ASSERT_NE(game.Form, nullptr) << SDL_GetError();
+  auto pump = [&] { game.Pump(); };
+  ASSERT_TRUE(PollUntil(pump, [&] { return game.Host.IsFocused(); }));
+  EXPECT_EQ(game.Host.ControllerCount(), 0);
+  Plug();
+  ASSERT_TRUE(PollUntil(pump, [&] { return game.Host.ControllerCount() == 1; }));
+
+  // Through the game's own input step, like the keyboard.
+  SDL_JoystickSetVirtualButton(FJoystick, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_PRESSED);
+  pump();
+  game.Form->PollInput();
+  EXPECT_TRUE(game.Form->FKeyLeft);
+
+  // With another window focused the held pad counts for nothing.
+  SDL_Window* other = SDL_CreateWindow("other", 0, 0, 200, 200, SDL_WINDOW_SHOWN);
+  ASSERT_NE(other, nullptr) << SDL_GetError();
+  SDL_SetWindowInputFocus(other);
+  ASSERT_TRUE(PollUntil(pump, [&] { return !game.Host.IsFocused(); }));
+  game.Form->PollInput();
+  EXPECT_FALSE(game.Form->FKeyLeft);
+  EXPECT_FALSE(game.Host.IsKeyDown(vk::Left));
+  SDL_RaiseWindow(game.Host.Window());
+  SDL_SetWindowInputFocus(game.Host.Window());
+  ASSERT_TRUE(PollUntil(pump, [&] { return game.Host.IsFocused(); }));
+  EXPECT_TRUE(game.Host.IsKeyDown(vk::Left));
+  SDL_DestroyWindow(other);
+
+  // Pulled out while held: closed, and nothing stays down.
+  Unplug();
+  ASSERT_TRUE(PollUntil(pump, [&] { return game.Host.ControllerCount() == 0; }));
+  game.Form->PollInput();
+  EXPECT_FALSE(game.Form->FKeyLeft);
+
+  // And a new one is picked up again.
+  Plug();
+  EXPECT_TRUE(PollUntil(pump, [&] { return game.Host.ControllerCount() == 1; }));
+}
+
 }  // namespace
 }  // namespace halvek

@@ -19,6 +19,10 @@ bool IsXrgb32(const SDL_Surface* s) {
          s->format->format == SDL_PIXELFORMAT_ARGB8888;
 }
 
+bool IsReturnKey(SDL_Scancode sc) {
+  return sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+}
+
 }  // namespace
 
 TSdlHost::TSdlHost() {
@@ -29,9 +33,17 @@ TSdlHost::TSdlHost() {
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (FWindow == nullptr) return;
   UpdateLetterKeys();
+  // Without controller support the keyboard still plays; connected devices
+  // arrive as added-events from here on.
+  FControllersInitialised = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
 TSdlHost::~TSdlHost() {
+  for (SDL_GameController*& c : FControllers) {
+    if (c != nullptr) SDL_GameControllerClose(c);
+    c = nullptr;
+  }
+  if (FControllersInitialised) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (FOwnSurface != nullptr) SDL_FreeSurface(FOwnSurface);
   if (FWindow != nullptr) SDL_DestroyWindow(FWindow);
 }
@@ -95,12 +107,42 @@ void TSdlHost::HandleEvent(const SDL_Event& event) {
           break;
       }
       break;
+    case SDL_KEYDOWN:
+      if (event.key.repeat != 0) break;
+      if (event.key.keysym.scancode == SDL_SCANCODE_F11) {
+        ToggleFullscreen();
+      } else if (IsReturnKey(event.key.keysym.scancode) && (event.key.keysym.mod & KMOD_ALT)) {
+        // That Return belongs to the toggle, not to the game's fire key.
+        FSwallowedReturn = event.key.keysym.scancode;
+        ToggleFullscreen();
+      }
+      break;
+    case SDL_KEYUP:
+      if (event.key.keysym.scancode == FSwallowedReturn) FSwallowedReturn = SDL_SCANCODE_UNKNOWN;
+      break;
     case SDL_KEYMAPCHANGED:
       UpdateLetterKeys();
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      OpenController(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      CloseController(event.cdevice.which);
       break;
     default:
       break;
   }
+}
+
+void TSdlHost::ToggleFullscreen() {
+  if (FWindow == nullptr) return;
+  // Desktop fullscreen keeps the display mode; SDL brings the window back to
+  // its windowed size and place afterwards.
+  SDL_SetWindowFullscreen(FWindow, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool TSdlHost::IsFullscreen() const {
+  return FWindow != nullptr && (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void TSdlHost::SetCaption(const char* caption) {
@@ -184,17 +226,18 @@ bool TSdlHost::IsKeyDown(int virtualKey) const {
   const Uint8* keys = SDL_GetKeyboardState(nullptr);
   switch (virtualKey) {
     case vk::Left:
-      return keys[SDL_SCANCODE_LEFT];
+      return keys[SDL_SCANCODE_LEFT] || ControllerHeld(virtualKey);
     case vk::Right:
-      return keys[SDL_SCANCODE_RIGHT];
+      return keys[SDL_SCANCODE_RIGHT] || ControllerHeld(virtualKey);
     case vk::Up:
-      return keys[SDL_SCANCODE_UP];
+      return keys[SDL_SCANCODE_UP] || ControllerHeld(virtualKey);
     case vk::Down:
-      return keys[SDL_SCANCODE_DOWN];
+      return keys[SDL_SCANCODE_DOWN] || ControllerHeld(virtualKey);
     case vk::Space:
-      return keys[SDL_SCANCODE_SPACE];
+      return keys[SDL_SCANCODE_SPACE] || ControllerHeld(virtualKey);
     case vk::Return:
-      return keys[SDL_SCANCODE_RETURN] || keys[SDL_SCANCODE_KP_ENTER];
+      return (keys[SDL_SCANCODE_RETURN] && FSwallowedReturn != SDL_SCANCODE_RETURN) ||
+             (keys[SDL_SCANCODE_KP_ENTER] && FSwallowedReturn != SDL_SCANCODE_KP_ENTER);
     case vk::Control:
       return keys[SDL_SCANCODE_LCTRL] || keys[SDL_SCANCODE_RCTRL];
     case vk::Escape:
@@ -220,6 +263,73 @@ void TSdlHost::UpdateLetterKeys() {
   FLetterD = SDL_GetScancodeFromKey(SDLK_d);
   FLetterW = SDL_GetScancodeFromKey(SDLK_w);
   FLetterS = SDL_GetScancodeFromKey(SDLK_s);
+}
+
+void TSdlHost::OpenController(int deviceIndex) {
+  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+  int freeSlot = -1;
+  for (int i = 0; i < kMaxControllers; ++i) {
+    SDL_GameController* c = FControllers[i];
+    if (c == nullptr) {
+      if (freeSlot < 0) freeSlot = i;
+    } else if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == id) {
+      return;  // already open
+    }
+  }
+  if (freeSlot < 0) return;
+  FControllers[freeSlot] = SDL_GameControllerOpen(deviceIndex);
+}
+
+void TSdlHost::CloseController(SDL_JoystickID instance) {
+  for (SDL_GameController*& c : FControllers) {
+    if (c != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == instance) {
+      SDL_GameControllerClose(c);
+      c = nullptr;
+    }
+  }
+}
+
+int TSdlHost::ControllerCount() const {
+  int n = 0;
+  for (SDL_GameController* c : FControllers) n += c != nullptr;
+  return n;
+}
+
+bool TSdlHost::ControllerHeld(int virtualKey) const {
+  if (!IsFocused()) return false;
+  for (SDL_GameController* c : FControllers) {
+    if (c == nullptr) continue;
+    auto button = [c](SDL_GameControllerButton b) {
+      return SDL_GameControllerGetButton(c, b) != 0;
+    };
+    auto axis = [c](SDL_GameControllerAxis a) { return int{SDL_GameControllerGetAxis(c, a)}; };
+    bool held = false;
+    switch (virtualKey) {
+      case vk::Left:
+        held = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) ||
+               axis(SDL_CONTROLLER_AXIS_LEFTX) < -kStickDeadZone;
+        break;
+      case vk::Right:
+        held = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) ||
+               axis(SDL_CONTROLLER_AXIS_LEFTX) > kStickDeadZone;
+        break;
+      case vk::Up:
+        held = button(SDL_CONTROLLER_BUTTON_DPAD_UP) ||
+               axis(SDL_CONTROLLER_AXIS_LEFTY) < -kStickDeadZone;
+        break;
+      case vk::Down:
+        held = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) ||
+               axis(SDL_CONTROLLER_AXIS_LEFTY) > kStickDeadZone;
+        break;
+      case vk::Space:
+        held = button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_START);
+        break;
+      default:
+        break;
+    }
+    if (held) return true;
+  }
+  return false;
 }
 
 std::int64_t TSdlHost::QueryFrequency() const {

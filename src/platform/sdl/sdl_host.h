@@ -1,6 +1,6 @@
 #pragma once
 // The desktop host: one SDL2 window whose surface is the client-area image,
-// the keyboard read as held/not held, SDL's
+// the keyboard and game controllers read as held/not held, SDL's
 // high-resolution clock, and SDL audio through the wave-out adapter.
 #include <SDL.h>
 
@@ -32,6 +32,10 @@ class TSdlHost final : public THost {
   void HandleEvent(const SDL_Event& event);
   bool CloseRequested() const { return FCloseRequested; }
 
+  void ToggleFullscreen();
+  bool IsFullscreen() const;
+  int ControllerCount() const;
+
   // THost.
   void SetCaption(const char* caption) override;
   void SetClientSize(int width, int height) override;
@@ -49,8 +53,15 @@ class TSdlHost final : public THost {
   TWaveOutDevice* OpenWaveOut(const TWaveFormat& format, TWaveOutProc proc,
                               void* instance) override;
 
+  static constexpr int kMaxControllers = 8;
+  // Stick travel (of 32767) that still counts as centred.
+  static constexpr int kStickDeadZone = 8000;
+
  private:
   void UpdateLetterKeys();
+  void OpenController(int deviceIndex);
+  void CloseController(SDL_JoystickID instance);
+  bool ControllerHeld(int virtualKey) const;
   // Calls into the game, reporting a failure instead of ending the loop.
   template <typename F>
   void Guarded(F&& call);
@@ -59,6 +70,7 @@ class TSdlHost final : public THost {
   TWindowEvents* FEvents = nullptr;
   bool FCloseRequested = false;
   bool FIdleInstalled = false;
+  bool FControllersInitialised = false;
 
   // The window surface is fetched again after every size change.
   SDL_Surface* FWindowSurface = nullptr;
@@ -70,6 +82,10 @@ class TSdlHost final : public THost {
   // Scancodes of the keys that carry A, D, W and S in the current layout.
   SDL_Scancode FLetterA = SDL_SCANCODE_A, FLetterD = SDL_SCANCODE_D;
   SDL_Scancode FLetterW = SDL_SCANCODE_W, FLetterS = SDL_SCANCODE_S;
+  // The Return of an Alt+Return counts as up until it is released.
+  SDL_Scancode FSwallowedReturn = SDL_SCANCODE_UNKNOWN;
+
+  SDL_GameController* FControllers[kMaxControllers] = {};
 };
 
 }  // namespace halvek
