@@ -39,10 +39,16 @@ void TForm1::FormDestroy() {
   delete back;
 }
 
-void TForm1::FormResize() { PresentFrame(); }
+void TForm1::FormResize() {
+  PresentFrame();
+}
 
-void TForm1::FormPaint() { PresentFrame(); }
+void TForm1::FormPaint() {
+  PresentFrame();
+}
 
-int TForm1::WMEraseBkgnd() { return 1; }
+int TForm1::WMEraseBkgnd() {
+  return 1;
+}
 
 }  // namespace halvek

@@ -159,8 +159,8 @@ class TForm1 : public TWindowEvents {
   void StartFanfareVoice();
   void InitAudio();
   void DoneAudio();
-  static void WaveOutProc(TWaveOutDevice* device, unsigned msg, void* instance,
-                          TWaveHeader* header, std::uintptr_t param2);
+  static void WaveOutProc(TWaveOutDevice* device, unsigned msg, void* instance, TWaveHeader* header,
+                          std::uintptr_t param2);
 
   double FLaserEnv = 0, FLaserFreq = 0, FLaserPhase = 0;
   double FExplosionEnv = 0;

@@ -19,7 +19,9 @@ void TForm1::AppIdle(bool& Done) {
   Done = false;
 }
 
-bool TForm1::KeyIsDown(int virtualKey) const { return FHost->IsKeyDown(virtualKey); }
+bool TForm1::KeyIsDown(int virtualKey) const {
+  return FHost->IsKeyDown(virtualKey);
+}
 
 void TForm1::PollInput() {
   if (!FHost->IsFocused()) {

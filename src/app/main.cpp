@@ -1,3 +1,5 @@
 #include "app/entry.h"
 
-int main() { return halvek::RunGame(); }
+int main() {
+  return halvek::RunGame();
+}

@@ -27,8 +27,7 @@ void TForm1::SpawnExplosion(double X, double Y, int Count, TColor Color) {
   }
 }
 
-void TForm1::SpawnProj(bool Friendly, int Bounces, double X, double Y, double Angle,
-                       double Speed) {
+void TForm1::SpawnProj(bool Friendly, int Bounces, double X, double Y, double Angle, double Speed) {
   for (TProj& p : FProjs) {
     if (p.Active) continue;
     p.Active = true;

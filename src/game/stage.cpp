@@ -40,11 +40,20 @@ void TForm1::EnterSector(int quad) {
   ClearPools();
   FSelectedQuad = quad;
   switch (quad) {
-    case 0: InitVoltbikes(); break;
-    case 1: InitZelCone(); break;
-    case 2: InitTanks(); break;
-    case 3: InitVyrTower(); break;
-    default: break;
+    case 0:
+      InitVoltbikes();
+      break;
+    case 1:
+      InitZelCone();
+      break;
+    case 2:
+      InitTanks();
+      break;
+    case 3:
+      InitVyrTower();
+      break;
+    default:
+      break;
   }
 }
 
@@ -96,12 +105,23 @@ void TForm1::UpdateGame(double dt) {
   UpdateParticles(dt);
   switch (FStage.load()) {
     case stAttract:
-    case stGameOver: break;
-    case stHub: UpdateHub(); break;
-    case stVoltbikes: UpdateVoltbikes(dt); break;
-    case stZelCone: UpdateZelCone(dt); break;
-    case stTanks: UpdateTanks(dt); break;
-    case stVyrTower: UpdateVyrTower(dt); break;
+    case stGameOver:
+      break;
+    case stHub:
+      UpdateHub();
+      break;
+    case stVoltbikes:
+      UpdateVoltbikes(dt);
+      break;
+    case stZelCone:
+      UpdateZelCone(dt);
+      break;
+    case stTanks:
+      UpdateTanks(dt);
+      break;
+    case stVyrTower:
+      UpdateVyrTower(dt);
+      break;
     case stStageClear:
       FStageClearTimer -= dt;
       // The pause always leads back to the hub, through the level-up check.
