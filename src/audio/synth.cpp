@@ -128,7 +128,9 @@ void TForm1::FillAudio(std::int16_t* Buffer, int Count) {
       explosionEnv *= 0.9995;
     }
 
-    s = std::clamp(s, -kClip, kClip);
+    // Clipped with min and max rather than branches: a loud mix crosses the
+    // limit at random.
+    s = std::max(-kClip, std::min(s, kClip));
     Buffer[i] = static_cast<std::int16_t>(std::nearbyint(s * kFullScale));
   }
   FNoiseSeed = noise;
