@@ -51,6 +51,7 @@ class TSdlWaveOut final : public TWaveOutDevice {
     FTail = header;
   }
 
+  // The device stays paused afterwards: the game resets only to shut down.
   void Reset() override {
     SDL_PauseAudioDevice(FDevice, 1);
     // Held, the device lock means the callback (and any refill it runs) is
@@ -76,6 +77,7 @@ class TSdlWaveOut final : public TWaveOutDevice {
 
   void Close() override {
     SDL_CloseAudioDevice(FDevice);
+    // Only what this device started itself is shut down again.
     if (FOwnsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     delete this;
   }
