@@ -82,9 +82,9 @@ TEST(RandomGenerator, FormDrawsFromItsGenerator) {
 
 // Start-up seeds from the clock: two games do not play out alike.
 TEST(RandomGenerator, StartUpSeedsFromTheClock) {
-  THeadlessHost host;
-  auto a = std::make_unique<TForm1>(host);
-  auto b = std::make_unique<TForm1>(host);
+  THeadlessHost hostA, hostB;
+  auto a = std::make_unique<TForm1>(hostA);
+  auto b = std::make_unique<TForm1>(hostB);
   a->FormCreate();
   b->FormCreate();
   EXPECT_NE(a->FRandom.Next(), b->FRandom.Next());

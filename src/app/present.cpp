@@ -47,9 +47,13 @@ struct TColumnPlan {
   int Fast = 0;        // first column showing the last source column
   std::int32_t Map[kStrip];
 #if HALVEK_X86_PRESENT
-  // Four columns starting at P0 + 4g whose pixels lie within one 16-byte
-  // load from GroupBase[g] (else -1), and the byte shuffle that spreads them.
+  // Groups of four columns from P0: GroupBase[g] is where one 16-byte load
+  // covers all four pixels (-1 where they lie further apart), GroupMask[g]
+  // the byte shuffle that spreads them. A load may run into the next source
+  // row, so the last row only uses the leading LastRowGroups.
   int GroupCount = 0;
+  int LastRowGroups = 0;
+  bool AllFit = false;
   std::int32_t GroupBase[kGroups];
   alignas(32) std::uint8_t GroupMask[kGroups][16];
 #endif
@@ -67,10 +71,15 @@ void PlanColumns(TColumnPlan& plan, int srcWidth, int x0, int n, int left, int r
   }
 #if HALVEK_X86_PRESENT
   plan.GroupCount = (plan.P1 - plan.P0) / 4;
+  plan.LastRowGroups = 0;
+  plan.AllFit = true;
   for (int g = 0; g < plan.GroupCount; ++g) {
     const std::int32_t* m = plan.Map + plan.P0 + 4 * g;
     const int base = m[0];
-    plan.GroupBase[g] = (m[3] - base + 3 <= 16 && base + 16 <= srcWidth * 3) ? base : -1;
+    const bool fits = m[3] - base + 3 <= 16;
+    plan.GroupBase[g] = fits ? base : -1;
+    plan.AllFit = plan.AllFit && fits;
+    if (base + 16 <= srcWidth * 3) plan.LastRowGroups = g + 1;
     for (int k = 0; k < 4; ++k) {
       std::uint8_t* mask = plan.GroupMask[g] + 4 * k;
       for (int b = 0; b < 3; ++b) mask[b] = static_cast<std::uint8_t>(m[k] - base + b);
@@ -99,41 +108,61 @@ void GatherScalar(const TColumnPlan& plan, const std::uint8_t* in, std::uint32_t
 }
 
 #if HALVEK_X86_PRESENT
+__attribute__((target("ssse3"))) inline __m128i Shuffle4(const TColumnPlan& plan,
+                                                         const std::uint8_t* in, int g) {
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + plan.GroupBase[g])),
+                          _mm_load_si128(reinterpret_cast<const __m128i*>(plan.GroupMask[g])));
+}
+
 __attribute__((target("ssse3"))) void GatherSsse3(const TColumnPlan& plan, const std::uint8_t* in,
-                                                  std::uint32_t* row) {
-  const int groups = plan.GroupCount;
+                                                  std::uint32_t* row, int groups) {
   std::uint32_t* out = row + plan.P0;
-  for (int g = 0; g < groups; ++g, out += 4) {
-    const int base = plan.GroupBase[g];
-    if (base < 0) {
-      GatherScalar(plan, in, row, plan.P0 + 4 * g, plan.P0 + 4 * g + 4);
-      continue;
+  int g = 0;
+  if (plan.AllFit) {
+    for (; g + 2 <= groups; g += 2, out += 8) {
+      const __m128i a = Shuffle4(plan, in, g);
+      const __m128i b = Shuffle4(plan, in, g + 1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), b);
     }
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + base));
-    const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(plan.GroupMask[g]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, mask));
+  }
+  for (; g < groups; ++g, out += 4) {
+    if (plan.GroupBase[g] < 0)
+      GatherScalar(plan, in, row, plan.P0 + 4 * g, plan.P0 + 4 * g + 4);
+    else
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Shuffle4(plan, in, g));
   }
   GatherScalar(plan, in, row, plan.P0 + 4 * groups, plan.P1);
 }
 
-// Two groups at a time: each 128-bit lane shuffles its own 16-byte load.
+// Two groups in one register: each 128-bit lane shuffles its own load.
+__attribute__((target("avx2"))) inline __m256i Shuffle8(const TColumnPlan& plan,
+                                                        const std::uint8_t* in, int g) {
+  const __m256i bytes = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + plan.GroupBase[g]))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + plan.GroupBase[g + 1])), 1);
+  return _mm256_shuffle_epi8(
+      bytes, _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.GroupMask[g])));
+}
+
 __attribute__((target("avx2"))) void GatherAvx2(const TColumnPlan& plan, const std::uint8_t* in,
-                                                std::uint32_t* row) {
-  const int groups = plan.GroupCount;
+                                                std::uint32_t* row, int groups) {
   std::uint32_t* out = row + plan.P0;
   int g = 0;
-  for (; g + 2 <= groups; g += 2, out += 8) {
-    const int lo = plan.GroupBase[g];
-    const int hi = plan.GroupBase[g + 1];
-    if ((lo | hi) < 0) {
-      GatherScalar(plan, in, row, plan.P0 + 4 * g, plan.P0 + 4 * g + 8);
-      continue;
+  if (plan.AllFit) {
+    for (; g + 4 <= groups; g += 4, out += 16) {
+      const __m256i a = Shuffle8(plan, in, g);
+      const __m256i b = Shuffle8(plan, in, g + 2);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), a);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), b);
     }
-    const __m256i bytes = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + lo))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + hi)), 1);
-    const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.GroupMask[g]));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(bytes, mask));
+  }
+  for (; g + 2 <= groups; g += 2, out += 8) {
+    if ((plan.GroupBase[g] | plan.GroupBase[g + 1]) < 0)
+      GatherScalar(plan, in, row, plan.P0 + 4 * g, plan.P0 + 4 * g + 8);
+    else
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Shuffle8(plan, in, g));
   }
   GatherScalar(plan, in, row, plan.P0 + 4 * g, plan.P1);
 }
@@ -151,21 +180,25 @@ TGather BestGather() {
 // Main thread only, like every present.
 TForm1::TPresentPath gPinnedPath = TForm1::TPresentPath::Best;
 
-void GatherRow(const TColumnPlan& plan, const std::uint8_t* in, std::uint32_t* row) {
+void GatherRow(const TColumnPlan& plan, const std::uint8_t* in, std::uint32_t* row,
+               bool lastSourceRow) {
 #if HALVEK_X86_PRESENT
   TGather use = BestGather();
   if (gPinnedPath == TForm1::TPresentPath::Ssse3 && use == TGather::Avx2) use = TGather::Ssse3;
   if (gPinnedPath == TForm1::TPresentPath::Scalar) use = TGather::Scalar;
+  const int groups = lastSourceRow ? plan.LastRowGroups : plan.GroupCount;
   switch (use) {
     case TGather::Avx2:
-      GatherAvx2(plan, in, row);
+      GatherAvx2(plan, in, row, groups);
       return;
     case TGather::Ssse3:
-      GatherSsse3(plan, in, row);
+      GatherSsse3(plan, in, row, groups);
       return;
     case TGather::Scalar:
       break;
   }
+#else
+  static_cast<void>(lastSourceRow);
 #endif
   GatherScalar(plan, in, row, plan.P0, plan.P1);
 }
@@ -194,7 +227,7 @@ void Compose(const TBitmap& src, TSurface32& dst, int left, int top, int right, 
       }
       std::memset(out, 0, static_cast<std::size_t>(plan.P0) * 4);
       std::memset(out + plan.P1, 0, static_cast<std::size_t>(n - plan.P1) * 4);
-      GatherRow(plan, src.Row(sy), out);
+      GatherRow(plan, src.Row(sy), out, sy == src.Height() - 1);
       lastSy = sy;
       lastOut = out;
     }
