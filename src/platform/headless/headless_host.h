@@ -133,7 +133,7 @@ class THeadlessWaveOut : public TWaveOutDevice {
   TWaveOutProc FProc;
   void* FInstance;
   // A fixed ring, so that pumping the device allocates nothing.
-  static constexpr int kQueueCapacity = 64;
+  static constexpr int kQueueCapacity = 1024;
   void PushLocked(TWaveHeader* header);
   TWaveHeader* PopLocked();
 
