@@ -63,6 +63,20 @@ TEST(HalvekCanvas, FillRectCoversLeftAndTopButNotRightAndBottom) {
   EXPECT_EQ(b.Pixel(3, 2), kInk);
 }
 
+// Runs are written with wide stores; none may touch a byte past its ends.
+TEST(HalvekCanvas, FilledRunsOfEveryLengthStayInside) {
+  for (int n = 1; n <= 120; ++n) {
+    TBitmap b(130, 3);
+    b.Canvas().BrushColor = kInk;
+    b.Canvas().FillRect(5, 1, 5 + n, 2);
+    for (int x = 0; x < 130; ++x) {
+      EXPECT_EQ(b.Pixel(x, 1), x >= 5 && x < 5 + n ? kInk : 0u) << n << ": " << x;
+      EXPECT_EQ(b.Pixel(x, 0), 0u);
+      EXPECT_EQ(b.Pixel(x, 2), 0u);
+    }
+  }
+}
+
 TEST(HalvekCanvas, FillRectClipsAnyRectangle) {
   struct TCase {
     int L, T, R, B;

@@ -1,6 +1,7 @@
 #include "platform/bitmap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -10,32 +11,57 @@ namespace {
 
 __extension__ typedef __int128 TInt128;
 
-// Writes n pixels of one colour. Runs are laid down 16 pixels (48 bytes, a
-// whole number of both pixels and vector stores) at a time.
-inline void FillPixels(std::uint8_t* p, int n, TColor c) {
-  const std::uint8_t b = BlueOf(c), g = GreenOf(c), r = RedOf(c);
-  if (n <= 0) return;
-  if (b == g && g == r) {
-    std::memset(p, b, static_cast<std::size_t>(n) * 3);
-    return;
+static_assert(std::endian::native == std::endian::little, "pixels are stored as B, G, R");
+
+inline void Store32(std::uint8_t* p, std::uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
+inline void Store64(std::uint8_t* p, std::uint64_t v) {
+  std::memcpy(p, &v, 8);
+}
+
+// One colour as the register words runs of pixels are written with. Any
+// 8 bytes of a run are one of three words, chosen by their offset mod 3.
+struct TPattern {
+  explicit TPattern(TColor c) {
+    const std::uint64_t v = c & 0xFFFFFF;       // B, G, R in memory order
+    W0 = v | v << 24 | v << 48;                 // offset 0 mod 3: B G R B G R B G
+    W1 = v >> 16 | v << 8 | v << 32 | v << 56;  // 2 mod 3: R B G ...
+    W2 = v >> 8 | v << 16 | v << 40;            // 1 mod 3: G R B ...
   }
-  if (n >= 16) {
-    std::uint8_t pattern[48];
-    for (int i = 0; i < 48; i += 3) {
-      pattern[i] = b;
-      pattern[i + 1] = g;
-      pattern[i + 2] = r;
+  std::uint64_t W0, W1, W2;
+};
+
+// Writes n pixels from p with wide, possibly overlapping stores and never a
+// byte beyond the run.
+// The pattern comes by value: the byte stores could alias anything in memory,
+// so words held there would be reloaded after every store.
+inline void FillRow(std::uint8_t* p, int n, const TPattern t) {
+  if (n >= 3) {
+    const std::size_t bytes = static_cast<std::size_t>(n) * 3;
+    std::size_t i = 0;
+    for (; i + 24 <= bytes; i += 24) {
+      Store64(p + i, t.W0);
+      Store64(p + i + 8, t.W1);
+      Store64(p + i + 16, t.W2);
     }
-    do {
-      std::memcpy(p, pattern, sizeof pattern);
-      p += 48;
-      n -= 16;
-    } while (n >= 16);
-  }
-  for (; n > 0; --n, p += 3) {
-    p[0] = b;
-    p[1] = g;
-    p[2] = r;
+    if (i + 8 <= bytes) {
+      Store64(p + i, t.W0);
+      i += 8;
+      if (i + 8 <= bytes) {
+        Store64(p + i, t.W1);
+        i += 8;
+      }
+    }
+    // bytes - 8 is 1 mod 3.
+    if (i < bytes) Store64(p + bytes - 8, t.W2);
+  } else if (n == 2) {
+    Store32(p, static_cast<std::uint32_t>(t.W0));
+    Store32(p + 2, static_cast<std::uint32_t>(t.W1));
+  } else if (n == 1) {
+    const auto bg = static_cast<std::uint16_t>(t.W0);
+    std::memcpy(p, &bg, 2);
+    p[2] = static_cast<std::uint8_t>(t.W0 >> 16);
   }
 }
 
@@ -102,16 +128,29 @@ void TCanvas::SetPixel(int x, int y, TColor c) {
 }
 
 void TCanvas::FillRect(int left, int top, int right, int bottom) {
+  const int w = FOwner.Width();
   left = std::max(left, 0);
   top = std::max(top, 0);
-  right = std::min(right, FOwner.Width());
+  right = std::min(right, w);
   bottom = std::min(bottom, FOwner.Height());
   if (left >= right || top >= bottom) return;
-  std::uint8_t* first = FOwner.Row(top) + left * 3;
   const int count = right - left;
-  FillPixels(first, count, BrushColor);
   const std::size_t bytes = static_cast<std::size_t>(count) * 3;
-  for (int y = top + 1; y < bottom; ++y) std::memcpy(FOwner.Row(y) + left * 3, first, bytes);
+  const std::size_t rows = static_cast<std::size_t>(bottom - top);
+  const TColor c = BrushColor;
+  if (left == 0 && right == w && BlueOf(c) == GreenOf(c) && GreenOf(c) == RedOf(c)) {
+    std::memset(FOwner.Row(top), BlueOf(c), bytes * rows);  // rows are contiguous
+    return;
+  }
+  const TPattern pat(c);
+  std::uint8_t* first = FOwner.Row(top) + left * 3;
+  const std::size_t pitch = static_cast<std::size_t>(w) * 3;
+  if (bytes < 256) {
+    for (std::size_t y = 0; y < rows; ++y) FillRow(first + y * pitch, count, pat);
+    return;
+  }
+  FillRow(first, count, pat);
+  for (std::size_t y = 1; y < rows; ++y) std::memcpy(first + y * pitch, first, bytes);
 }
 
 void TCanvas::LineTo(int x, int y) {
@@ -123,73 +162,82 @@ void TCanvas::LineTo(int x, int y) {
   FPenY = y;
 }
 
-void TCanvas::Span(int y, int x0, int x1) {
-  FillPixels(FOwner.Row(y) + x0 * 3, x1 - x0 + 1, PenColor);
+namespace {
+
+// Minor offset of Bresenham step t: floor((2·t·adm + dma) / (2·dma)).
+// The first step whose offset reaches k >= 1 (needs adm > 0).
+std::int64_t FirstStepReaching(std::int64_t k, std::int64_t dma, std::int64_t adm) {
+  const TInt128 num = TInt128{2 * k - 1} * dma;
+  const TInt128 den = TInt128{2} * adm;
+  return static_cast<std::int64_t>((num + den - 1) / den);
 }
 
-// Bresenham with both ends set. The pixel of step t along the major axis is
-// found directly (in 128 bits, so any int coordinates work), which lets the
-// walk start at the bitmap's edge; at most one bitmap side is walked. The
-// walk always runs towards +major, so a line and its reverse set the same
-// pixels.
+}  // namespace
+
+// Bresenham with both ends set, walked towards +major so that a line and its
+// reverse set the same pixels. The steps that land inside the bitmap are
+// worked out up front (in 128 bits, so any int coordinates work); the walk
+// itself then needs no bounds tests.
 void TCanvas::ThinLine(int x0, int y0, int x1, int y1) {
   const int w = FOwner.Width(), h = FOwner.Height();
   if (w == 0 || h == 0) return;
   std::int64_t dx = std::int64_t{x1} - x0, dy = std::int64_t{y1} - y0;
   const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-  // Map to (major, minor) coordinates with the major axis increasing.
-  std::int64_t ma0, mi0, dma, dmi, majorLimit, minorLimit;
-  if (xMajor) {
-    if (dx < 0) {
-      std::swap(x0, x1);
-      std::swap(y0, y1);
-      dx = -dx;
-      dy = -dy;
-    }
-    ma0 = x0, mi0 = y0, dma = dx, dmi = dy, majorLimit = w, minorLimit = h;
-  } else {
-    if (dy < 0) {
-      std::swap(x0, x1);
-      std::swap(y0, y1);
-      dx = -dx;
-      dy = -dy;
-    }
-    ma0 = y0, mi0 = x0, dma = dy, dmi = dx, majorLimit = h, minorLimit = w;
+  if ((xMajor && dx < 0) || (!xMajor && dy < 0)) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+    dx = -dx;
+    dy = -dy;
   }
+  const std::int64_t ma0 = xMajor ? x0 : y0, mi0 = xMajor ? y0 : x0;
+  const std::int64_t dma = xMajor ? dx : dy, dmi = xMajor ? dy : dx;
+  const std::int64_t majorLimit = xMajor ? w : h, minorLimit = xMajor ? h : w;
   if (dma == 0) {
     SetPixel(x0, y0, PenColor);
     return;
   }
-  const std::int64_t step = dmi < 0 ? -1 : 1;
+  const int step = dmi < 0 ? -1 : 1;
   const std::int64_t adm = dmi < 0 ? -dmi : dmi;
-  const std::int64_t tLo = std::max<std::int64_t>(0, -ma0);
-  const std::int64_t tHi = std::min<std::int64_t>(dma, majorLimit - 1 - ma0);
+
+  std::int64_t tLo = std::max<std::int64_t>(0, -ma0);
+  std::int64_t tHi = std::min<std::int64_t>(dma, majorLimit - 1 - ma0);
+  // Offsets m (0..adm, rising with t) that keep the minor axis inside.
+  const std::int64_t k1 = step > 0 ? -mi0 : mi0 - (minorLimit - 1);
+  const std::int64_t k2 = step > 0 ? minorLimit - 1 - mi0 : mi0;
+  if (k2 < 0 || k1 > adm) return;
+  if (k1 > 0) tLo = std::max(tLo, FirstStepReaching(k1, dma, adm));
+  if (k2 < adm) tHi = std::min(tHi, FirstStepReaching(k2 + 1, dma, adm) - 1);
   if (tLo > tHi) return;
 
-  // Minor offset at step t: floor((2·t·adm + dma) / (2·dma)).
   const std::int64_t den = 2 * dma;
   const TInt128 num = TInt128{2} * tLo * adm + dma;
-  std::int64_t m = static_cast<std::int64_t>(num / den);
+  const std::int64_t m = static_cast<std::int64_t>(num / den);
   std::int64_t rem = static_cast<std::int64_t>(num % den);
   const std::int64_t inc = 2 * adm;
 
-  const std::size_t pitch = static_cast<std::size_t>(w) * 3;
+  const std::ptrdiff_t pitch = static_cast<std::ptrdiff_t>(w) * 3;
+  const std::int64_t major = ma0 + tLo, minor = mi0 + step * m;
+  std::ptrdiff_t at = xMajor ? minor * pitch + major * 3 : major * pitch + minor * 3;
+  const std::ptrdiff_t majorStep = xMajor ? 3 : pitch;
+  const std::ptrdiff_t minorStep = (xMajor ? pitch : 3) * step;
   std::uint8_t* base = FOwner.Data();
-  const TColor color = PenColor;
-  for (std::int64_t t = tLo; t <= tHi; ++t) {
-    const std::int64_t minor = mi0 + step * m;
-    if (minor >= 0 && minor < minorLimit) {
-      const std::int64_t major = ma0 + t;
-      const std::size_t px = static_cast<std::size_t>(xMajor ? major : minor);
-      const std::size_t py = static_cast<std::size_t>(xMajor ? minor : major);
-      PutPixel(base + py * pitch + px * 3, color);
-    } else if ((step > 0) == (minor >= minorLimit)) {
-      break;  // left the bitmap for good
-    }
+  const TPattern pat(PenColor);
+  std::int64_t count = tHi - tLo + 1;
+  if (adm == 0 && xMajor) {
+    FillRow(base + at, static_cast<int>(count), pat);
+    return;
+  }
+  const std::uint8_t red = RedOf(PenColor);
+  const auto blueGreen = static_cast<std::uint16_t>(pat.W0);
+  for (;;) {
+    std::memcpy(base + at, &blueGreen, 2);
+    base[at + 2] = red;
+    if (--count == 0) break;
+    at += majorStep;
     rem += inc;
     if (rem >= den) {
       rem -= den;
-      ++m;
+      at += minorStep;
     }
   }
 }
@@ -212,7 +260,10 @@ void TCanvas::WideLine(int x0, int y0, int x1, int y1) {
   double ax = x0 + shift, ay = y0 + shift, bx = x1 + shift, by = y1 + shift;
   // Far-off parts cannot reach a pixel; trimming them keeps the numbers small.
   const double margin = r + 2;
-  if (!ClipSegment(ax, ay, bx, by, -margin, -margin, w - 1 + margin, h - 1 + margin)) return;
+  const double xLimit = w - 1 + margin, yLimit = h - 1 + margin;
+  if (std::min(ax, bx) < -margin || std::max(ax, bx) > xLimit || ay < -margin || by > yLimit) {
+    if (!ClipSegment(ax, ay, bx, by, -margin, -margin, xLimit, yLimit)) return;
+  }
 
   constexpr double kEps = 1e-9;
   const double r2 = r * r;
@@ -221,17 +272,25 @@ void TCanvas::WideLine(int x0, int y0, int x1, int y1) {
   if (top > bottom) return;
   const int yTop = static_cast<int>(top), yBottom = static_cast<int>(bottom);
   const double xMax = w - 1.0;
+  const std::size_t pitch = static_cast<std::size_t>(w) * 3;
+  std::uint8_t* const base = FOwner.Data();
+  const TPattern pat(PenColor);
 
-  auto emit = [&](int y, double lo, double hi) {
+  // Pixel columns whose centres lie in [lo, hi], clipped; false when none.
+  auto columns = [&](double lo, double hi, int& xl, int& xr) {
     lo -= kEps;
     hi += kEps;
-    if (hi < 0 || lo > xMax || lo > hi) return;
+    if (hi < 0 || lo > xMax || lo > hi) return false;
     lo = std::max(lo, 0.0);
     hi = std::min(hi, xMax);
-    int xl = static_cast<int>(lo);
+    xl = static_cast<int>(lo);
     if (xl < lo) ++xl;
-    const int xr = static_cast<int>(hi);
-    if (xl <= xr) Span(y, xl, xr);
+    xr = static_cast<int>(hi);
+    return xl <= xr;
+  };
+  auto emit = [&](int y, double lo, double hi) {
+    int xl, xr;
+    if (columns(lo, hi, xl, xr)) FillRow(base + y * pitch + xl * 3, xr - xl + 1, pat);
   };
   // Half width of an end disc at vertical distance d, or -1 when it misses.
   auto discHalf = [&](double d) {
@@ -249,12 +308,20 @@ void TCanvas::WideLine(int x0, int y0, int x1, int y1) {
     return;
   }
   if (dx == 0) {
-    for (int y = yTop; y <= yBottom; ++y) {
-      double half = r;
-      if (y < ay)
-        half = discHalf(ay - y);
-      else if (y > by)
-        half = discHalf(y - by);
+    // Rows level with the segment share one span; only the end rows differ.
+    const int midTop = std::min(yBottom + 1, std::max(yTop, static_cast<int>(std::ceil(ay))));
+    const int midBottom = std::min(yBottom, static_cast<int>(std::floor(by)));
+    for (int y = yTop; y < midTop; ++y) {
+      const double half = discHalf(ay - y);
+      if (half >= 0) emit(y, ax - half, ax + half);
+    }
+    int xl, xr;
+    if (midTop <= midBottom && columns(ax - r, ax + r, xl, xr)) {
+      std::uint8_t* p = base + midTop * pitch + xl * 3;
+      for (int y = midTop; y <= midBottom; ++y, p += pitch) FillRow(p, xr - xl + 1, pat);
+    }
+    for (int y = std::max(midBottom + 1, yTop); y <= yBottom; ++y) {
+      const double half = discHalf(y - by);
       if (half >= 0) emit(y, ax - half, ax + half);
     }
     return;
@@ -279,15 +346,19 @@ void TCanvas::WideLine(int x0, int y0, int x1, int y1) {
       lo = 1e300;
       hi = -1e300;
     }
-    const double ha = discHalf(t);
-    if (ha >= 0) {
-      lo = std::min(lo, ax - ha);
-      hi = std::max(hi, ax + ha);
+    if (t <= r + kEps) {
+      const double ha = discHalf(t);
+      if (ha >= 0) {
+        lo = std::min(lo, ax - ha);
+        hi = std::max(hi, ax + ha);
+      }
     }
-    const double hb = discHalf(y - by);
-    if (hb >= 0) {
-      lo = std::min(lo, bx - hb);
-      hi = std::max(hi, bx + hb);
+    if (by - y <= r + kEps) {
+      const double hb = discHalf(y - by);
+      if (hb >= 0) {
+        lo = std::min(lo, bx - hb);
+        hi = std::max(hi, bx + hb);
+      }
     }
     emit(y, lo, hi);
   }

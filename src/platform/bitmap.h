@@ -37,7 +37,6 @@ class TCanvas {
  private:
   void ThinLine(int x0, int y0, int x1, int y1);
   void WideLine(int x0, int y0, int x1, int y1);
-  void Span(int y, int x0, int x1);
 
   TBitmap& FOwner;
   int FPenX = 0;
