@@ -33,9 +33,8 @@ struct TPattern {
 };
 
 // Writes n pixels from p with wide, possibly overlapping stores and never a
-// byte beyond the run.
-// The pattern comes by value: the byte stores could alias anything in memory,
-// so words held there would be reloaded after every store.
+// byte beyond the run. The pattern comes by value: byte stores may alias any
+// memory, so words read through a reference would be reloaded after each.
 inline void FillRow(std::uint8_t* p, int n, const TPattern t) {
   if (n >= 3) {
     const std::size_t bytes = static_cast<std::size_t>(n) * 3;

@@ -1,4 +1,5 @@
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -122,7 +123,7 @@ void TForm1::GlowLine(TCanvas& c, double X1, double Y1, double X2, double Y2, TC
                       TColor CoreColor, int Width) {
   const int x1 = Px(X1), y1 = Px(Y1), x2 = Px(X2), y2 = Px(Y2);
   c.PenColor = GlowColor;
-  c.PenWidth = Width + 3;
+  c.PenWidth = Width > INT_MAX - 3 ? INT_MAX : Width + 3;
   c.MoveTo(x1, y1);
   c.LineTo(x2, y2);
   c.PenColor = CoreColor;
