@@ -1,0 +1,27 @@
+#include <memory>
+
+#include "app/entry.h"
+#include "app/form.h"
+#include "platform/win32/win32_host.h"
+
+namespace halvek {
+
+int RunGame() {
+  // ---- splash screen: shown here, before the main window exists ----
+
+  TWin32Host host;
+  // The form is far too big for the stack.
+  auto form = std::make_unique<TForm1>(host);
+  if (!host.CreateMainWindow(*form)) {
+    ReportWin32Problem("cannot open the game window");
+    return 1;
+  }
+  host.Show();
+  // Escape and the close button both end in WM_DESTROY, which runs
+  // FormDestroy, and then WM_QUIT.
+  const int code = host.Run();
+  host.DestroyMainWindow();
+  return code;
+}
+
+}  // namespace halvek

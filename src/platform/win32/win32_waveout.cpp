@@ -1,0 +1,190 @@
+// clang-format off
+#include "platform/waveout.h"
+
+namespace {
+// The game's names for the flags and messages, taken before mmsystem.h
+// turns them into macros: they have to be the system's values.
+constexpr std::uint32_t kGamePrepared = halvek::WHDR_PREPARED;
+constexpr std::uint32_t kGameInQueue = halvek::WHDR_INQUEUE;
+constexpr unsigned kGameOpen = halvek::WOM_OPEN;
+constexpr unsigned kGameClose = halvek::WOM_CLOSE;
+constexpr unsigned kGameDone = halvek::WOM_DONE;
+}  // namespace
+
+#include "platform/win32/win32_waveout.h"
+// clang-format on
+
+#include <atomic>
+
+namespace halvek {
+
+namespace {
+
+static_assert(WHDR_PREPARED == kGamePrepared && WHDR_INQUEUE == kGameInQueue);
+static_assert(MM_WOM_OPEN == kGameOpen && MM_WOM_CLOSE == kGameClose && MM_WOM_DONE == kGameDone);
+
+// How long shut-down waits for a device that does not hand its buffers back.
+constexpr ULONGLONG kStopTimeoutMs = 2000;
+
+template <typename P>
+bool WaitFor(P done) {
+  const ULONGLONG deadline = GetTickCount64() + kStopTimeoutMs;
+  while (!done()) {
+    if (GetTickCount64() > deadline) return false;
+    Sleep(1);
+  }
+  return true;
+}
+
+// Each game header is paired with a system header from a fixed set, so
+// nothing is allocated after the open. The system calls the callback on a
+// thread of its own; from there the game's procedure refills the buffer and
+// writes it again. Reset has to keep that away from waveOutReset: the system
+// may deadlock when a callback is inside waveOutWrite while another thread
+// resets the device.
+class TWin32WaveOut final : public TWaveOutDevice {
+ public:
+  TWin32WaveOut(const TWinMmApi& api, TWaveOutProc proc, void* instance)
+      : FApi(api), FProc(proc), FInstance(instance) {}
+
+  bool Open(const TWaveFormat& format) {
+    WAVEFORMATEX wfx{};
+    wfx.wFormatTag = WAVE_FORMAT_PCM;
+    wfx.nChannels = static_cast<WORD>(format.Channels);
+    wfx.nSamplesPerSec = static_cast<DWORD>(format.SamplesPerSec);
+    wfx.wBitsPerSample = static_cast<WORD>(format.BitsPerSample);
+    wfx.nBlockAlign = static_cast<WORD>(format.Channels * format.BitsPerSample / 8);
+    wfx.nAvgBytesPerSec = wfx.nSamplesPerSec * wfx.nBlockAlign;
+    wfx.cbSize = 0;
+    HWAVEOUT handle = nullptr;
+    if (FApi.Open(&handle, WAVE_MAPPER, &wfx, reinterpret_cast<DWORD_PTR>(&Callback),
+                  reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
+      return false;
+    }
+    FHandle = handle;
+    return true;
+  }
+
+  void PrepareHeader(TWaveHeader* header) override {
+    for (int i = 0; i < kSlots; ++i) {
+      if (FSlotUsed[i]) continue;
+      WAVEHDR& slot = FSlots[i];
+      slot = WAVEHDR{};
+      slot.lpData = reinterpret_cast<LPSTR>(header->Data);
+      slot.dwBufferLength = header->BufferLength;
+      slot.dwUser = reinterpret_cast<DWORD_PTR>(header);
+      if (FApi.Prepare(FHandle, &slot, sizeof slot) != MMSYSERR_NOERROR) return;
+      FSlotUsed[i] = true;
+      header->DeviceSlot = &slot;
+      header->Flags |= WHDR_PREPARED;
+      return;
+    }
+  }
+
+  void Write(TWaveHeader* header) override {
+    auto* slot = static_cast<WAVEHDR*>(header->DeviceSlot);
+    if (slot == nullptr) return;
+    // Counted before the stop flag is looked at, so Reset either sees this
+    // write coming or this write sees the flag.
+    FQueued.fetch_add(1);
+    if (FStopping.load()) {
+      FQueued.fetch_sub(1);
+      return;
+    }
+    slot->lpData = reinterpret_cast<LPSTR>(header->Data);
+    slot->dwBufferLength = header->BufferLength;
+    header->Flags |= WHDR_INQUEUE;
+    if (FApi.Write(FHandle, slot, sizeof *slot) != MMSYSERR_NOERROR) {
+      header->Flags &= ~WHDR_INQUEUE;
+      FQueued.fetch_sub(1);
+    }
+  }
+
+  void Reset() override {
+    FStopping.store(true);
+    // A callback that is writing its buffer again finishes first; any later
+    // one leaves its buffer where it is.
+    const bool quiet = WaitFor([this] { return FInCallback.load() == 0; });
+    FApi.Reset(FHandle);
+    // Every queued buffer comes back through the callback.
+    const bool drained = WaitFor([this] { return FQueued.load() == 0 && FInCallback.load() == 0; });
+    if (quiet && drained) FStopping.store(false);
+  }
+
+  void UnprepareHeader(TWaveHeader* header) override {
+    auto* slot = static_cast<WAVEHDR*>(header->DeviceSlot);
+    if (slot == nullptr) return;
+    FApi.Unprepare(FHandle, slot, sizeof *slot);
+    FSlotUsed[slot - FSlots] = false;
+    header->DeviceSlot = nullptr;
+    header->Flags &= ~(WHDR_PREPARED | WHDR_INQUEUE);
+  }
+
+  void Close() override {
+    MMRESULT result = FApi.Close(FHandle);
+    if (result == WAVERR_STILLPLAYING) {
+      Reset();
+      result = FApi.Close(FHandle);
+    }
+    // A device that will not close may still call us: then we stay.
+    if (result != MMSYSERR_NOERROR) return;
+    WaitFor([this] { return FCloseSeen.load(); });
+    delete this;
+  }
+
+ private:
+  static void CALLBACK Callback(HWAVEOUT, UINT msg, DWORD_PTR instance, DWORD_PTR param1,
+                                DWORD_PTR param2) {
+    auto* self = reinterpret_cast<TWin32WaveOut*>(instance);
+    if (self == nullptr) return;
+    if (msg == MM_WOM_CLOSE) {
+      self->FCloseSeen.store(true);  // the last time we touch the object
+      return;
+    }
+    if (msg != MM_WOM_DONE) return;
+    self->FInCallback.fetch_add(1);
+    auto* slot = reinterpret_cast<WAVEHDR*>(param1);
+    auto* header = slot != nullptr ? reinterpret_cast<TWaveHeader*>(slot->dwUser) : nullptr;
+    if (header != nullptr) {
+      header->Flags &= ~WHDR_INQUEUE;
+      self->FProc(self, MM_WOM_DONE, self->FInstance, header, param2);
+    }
+    self->FQueued.fetch_sub(1);
+    self->FInCallback.fetch_sub(1);
+  }
+
+  static constexpr int kSlots = 8;
+  const TWinMmApi& FApi;
+  TWaveOutProc FProc;
+  void* FInstance;
+  HWAVEOUT FHandle = nullptr;
+  WAVEHDR FSlots[kSlots] = {};
+  bool FSlotUsed[kSlots] = {};
+  std::atomic<bool> FStopping{false};
+  std::atomic<int> FInCallback{0};
+  // Buffers written and not yet handed back.
+  std::atomic<int> FQueued{0};
+  std::atomic<bool> FCloseSeen{false};
+};
+
+}  // namespace
+
+const TWinMmApi& SystemWinMm() {
+  static const TWinMmApi api{&::waveOutOpen,  &::waveOutPrepareHeader,   &::waveOutWrite,
+                             &::waveOutReset, &::waveOutUnprepareHeader, &::waveOutClose};
+  return api;
+}
+
+TWaveOutDevice* OpenWin32WaveOut(const TWaveFormat& format, TWaveOutProc proc, void* instance,
+                                 const TWinMmApi& api) {
+  if (format.BitsPerSample != 8 && format.BitsPerSample != 16) return nullptr;
+  if (format.Channels < 1 || format.Channels > 2 || format.SamplesPerSec <= 0) return nullptr;
+  auto* device = new TWin32WaveOut(api, proc, instance);
+  if (!device->Open(format)) {
+    delete device;
+    return nullptr;
+  }
+  return device;
+}
+
+}  // namespace halvek

@@ -1,0 +1,32 @@
+#pragma once
+// The game's wave-out device on the system's waveOut API: the default
+// device (WAVE_MAPPER) with a callback function, whose buffer-done
+// notifications go straight on to the game's procedure.
+// clang-format off
+// Ours first: mmsystem.h defines WOM_DONE, WHDR_PREPARED and their kin as
+// macros, which would rewrite our own constants of those names. Code that
+// sees this header uses the system's spelling (MM_WOM_DONE, WHDR_INQUEUE).
+#include "platform/waveout.h"
+#include <windows.h>
+#include <mmsystem.h>
+// clang-format on
+
+namespace halvek {
+
+// The waveOut functions the device uses; tests put a fake sound card here.
+struct TWinMmApi {
+  decltype(&::waveOutOpen) Open;
+  decltype(&::waveOutPrepareHeader) Prepare;
+  decltype(&::waveOutWrite) Write;
+  decltype(&::waveOutReset) Reset;
+  decltype(&::waveOutUnprepareHeader) Unprepare;
+  decltype(&::waveOutClose) Close;
+};
+
+const TWinMmApi& SystemWinMm();
+
+// Null when the device cannot be opened (the game then runs silent).
+TWaveOutDevice* OpenWin32WaveOut(const TWaveFormat& format, TWaveOutProc proc, void* instance,
+                                 const TWinMmApi& api = SystemWinMm());
+
+}  // namespace halvek

@@ -1,0 +1,337 @@
+// The Windows host with a real window (under Wine: on the X server the test
+// script starts). Nothing here depends on the keyboard focus or on keys that
+// reach the window: where the game reads them, a fake answers instead.
+#include "platform/win32/win32_host.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/form.h"
+
+namespace halvek {
+namespace {
+
+// The real window, clock and surface; focus, keys and the sound card faked.
+class TFakeInputHost : public TWin32Host {
+ public:
+  bool Focused = false;
+  bool Keys[256] = {};
+  bool IsFocused() const override { return Focused; }
+  bool IsKeyDown(int virtualKey) const override { return Keys[virtualKey & 0xFF]; }
+  TWaveOutDevice* OpenWaveOut(const TWaveFormat&, TWaveOutProc, void*) override { return nullptr; }
+};
+
+// Passes every event on to the form and lets a test step in after it.
+class TRecordingEvents : public TWindowEvents {
+ public:
+  explicit TRecordingEvents(TForm1& form) : Form(form) {}
+
+  void FormCreate() override {
+    Log += "create;";
+    Form.FormCreate();
+  }
+  void FormDestroy() override {
+    Log += "destroy;";
+    Form.FormDestroy();
+    if (AfterDestroy) AfterDestroy();
+  }
+  void FormResize() override {
+    ++Resizes;
+    Form.FormResize();
+  }
+  void FormPaint() override {
+    ++Paints;
+    Form.FormPaint();
+  }
+  int WMEraseBkgnd() override { return Form.WMEraseBkgnd(); }
+  void AppIdle(bool& Done) override {
+    ++Frames;
+    if (BeforeFrame) BeforeFrame(Frames);
+    Form.AppIdle(Done);
+  }
+
+  TForm1& Form;
+  std::string Log;
+  int Resizes = 0, Paints = 0, Frames = 0;
+  std::function<void()> AfterDestroy;
+  std::function<void(int)> BeforeFrame;
+};
+
+class Win32HostWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_unique<TForm1>(host);
+    events = std::make_unique<TRecordingEvents>(*form);
+    ASSERT_TRUE(host.CreateMainWindow(*events)) << "CreateWindowEx failed: " << GetLastError();
+    window = host.Window();
+  }
+  void TearDown() override { host.DestroyMainWindow(); }
+
+  // Fills the back buffer with one colour, so the presented picture shows
+  // where the playfield went.
+  void PaintBackBuffer(TColor c) {
+    TBitmap& b = *form->FBackBuffer;
+    b.Canvas().BrushColor = c;
+    b.Canvas().FillRect(0, 0, b.Width(), b.Height());
+  }
+  std::uint32_t ScreenPixel(int x, int y) const {
+    return host.ScreenBits()[static_cast<std::size_t>(y) * host.ScreenWidth() + x];
+  }
+  // Runs the loop to its end with a time limit; the exit code or -1.
+  int RunWithTimeout(UINT ms) {
+    const UINT_PTR timer = SetTimer(nullptr, 0, ms, &Expire);
+    expired = false;
+    const int code = host.Run();
+    KillTimer(nullptr, timer);
+    return expired ? -1 : code;
+  }
+  static void CALLBACK Expire(HWND, UINT, UINT_PTR, DWORD) {
+    expired = true;
+    PostQuitMessage(-1);
+  }
+
+  TFakeInputHost host;
+  std::unique_ptr<TForm1> form;
+  std::unique_ptr<TRecordingEvents> events;
+  HWND window = nullptr;
+  static inline bool expired = false;
+};
+
+TEST_F(Win32HostWindow, CreateGivesACentredResizableWindowWithA1024x768ClientArea) {
+  EXPECT_EQ(events->Log, "create;");
+  RECT client;
+  ASSERT_TRUE(GetClientRect(window, &client));
+  EXPECT_EQ(client.right - client.left, 1024);
+  EXPECT_EQ(client.bottom - client.top, 768);
+  int w = 0, h = 0;
+  host.GetClientSize(w, h);
+  EXPECT_EQ(w, 1024);
+  EXPECT_EQ(h, 768);
+
+  RECT frame;
+  ASSERT_TRUE(GetWindowRect(window, &frame));
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor));
+  const RECT& screen = monitor.rcMonitor;
+  EXPECT_NEAR(frame.left - screen.left, screen.right - frame.right, 1);
+  EXPECT_NEAR(frame.top - screen.top, screen.bottom - frame.bottom, 1);
+
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+  wchar_t caption[64] = {};
+  GetWindowTextW(window, caption, 64);
+  EXPECT_EQ(std::wstring(caption).rfind(L"HALVEK", 0), 0u) << "caption";
+  EXPECT_EQ(GetClassLongPtrW(window, GCLP_HBRBACKGROUND), 0);
+  EXPECT_TRUE(host.IdleInstalled());
+  // The resize that sizing the window raises came before the bitmaps.
+  EXPECT_EQ(host.PresentCount(), 0);
+}
+
+TEST_F(Win32HostWindow, PresentsIntoTheDibWithBlackBarsAtAnySize) {
+  struct TCase {
+    int Width, Height, Left, Top, Right, Bottom;
+  };
+  const TCase cases[] = {
+      {1024, 768, 0, 0, 1024, 768},
+      {1920, 1080, 240, 0, 1680, 1080},
+      {800, 800, 0, 100, 800, 700},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+    PaintBackBuffer(0xFFFFFF);
+    const int presents = host.PresentCount();
+    // Sizing the window raises WM_SIZE, which presents through FormResize.
+    host.SetClientSize(c.Width, c.Height);
+    host.PumpMessages();
+    if (c.Width != 1024) {
+      EXPECT_GT(host.PresentCount(), presents);
+    } else {
+      form->PresentFrame();
+    }
+    ASSERT_EQ(host.ScreenWidth(), c.Width);
+    ASSERT_EQ(host.ScreenHeight(), c.Height);
+    int w = 0, h = 0;
+    host.GetClientSize(w, h);
+    ASSERT_EQ(w, c.Width);
+    ASSERT_EQ(h, c.Height);
+    const int midY = (c.Top + c.Bottom) / 2, midX = (c.Left + c.Right) / 2;
+    EXPECT_EQ(ScreenPixel(c.Left, midY), 0xFFFFFFu);
+    EXPECT_EQ(ScreenPixel(c.Right - 1, midY), 0xFFFFFFu);
+    EXPECT_EQ(ScreenPixel(midX, c.Top), 0xFFFFFFu);
+    EXPECT_EQ(ScreenPixel(midX, c.Bottom - 1), 0xFFFFFFu);
+    if (c.Left > 0) {
+      EXPECT_EQ(ScreenPixel(0, midY), 0u);
+      EXPECT_EQ(ScreenPixel(c.Left - 1, midY), 0u);
+      EXPECT_EQ(ScreenPixel(c.Right, midY), 0u);
+      EXPECT_EQ(ScreenPixel(c.Width - 1, midY), 0u);
+    }
+    if (c.Top > 0) {
+      EXPECT_EQ(ScreenPixel(midX, 0), 0u);
+      EXPECT_EQ(ScreenPixel(midX, c.Top - 1), 0u);
+      EXPECT_EQ(ScreenPixel(midX, c.Bottom), 0u);
+      EXPECT_EQ(ScreenPixel(midX, c.Height - 1), 0u);
+    }
+  }
+}
+
+TEST_F(Win32HostWindow, TheScreenSurfaceIsReusedUntilTheSizeChanges) {
+  form->PresentFrame();
+  const int allocations = host.ScreenAllocations();
+  const std::uint32_t* bits = host.ScreenBits();
+  for (int i = 0; i < 5; ++i) form->PresentFrame();
+  EXPECT_EQ(host.ScreenAllocations(), allocations);
+  EXPECT_EQ(host.ScreenBits(), bits);
+  host.SetClientSize(900, 700);
+  host.PumpMessages();
+  EXPECT_EQ(host.ScreenAllocations(), allocations + 1);
+}
+
+TEST_F(Win32HostWindow, PaintPresentsAndEraseBackgroundPaintsNothing) {
+  PaintBackBuffer(0x123456);
+  // Only a visible window is painted; shown without taking the focus.
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  host.PumpMessages();
+  const int paints = events->Paints;
+  const int presents = host.PresentCount();
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  EXPECT_EQ(events->Paints, paints + 1);
+  EXPECT_EQ(host.PresentCount(), presents + 1);
+  HDC dc = GetDC(window);
+  EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+  ReleaseDC(window, dc);
+  EXPECT_EQ(host.PresentCount(), presents + 1);
+  EXPECT_EQ(ScreenPixel(512, 384), 0x123456u);
+}
+
+TEST_F(Win32HostWindow, FramesRunBackToBackUntilTheWindowCloses) {
+  host.Focused = true;
+  events->BeforeFrame = [this](int frame) {
+    if (frame == 10) host.Keys[VK_ESCAPE] = true;
+  };
+  EXPECT_EQ(RunWithTimeout(10000), 0);
+  // The frame that saw Escape was the last one.
+  EXPECT_EQ(events->Frames, 10);
+  EXPECT_GE(host.PresentCount(), 9);
+  EXPECT_EQ(events->Log, "create;destroy;");
+}
+
+// Escape (as the game sees it) and the system close button end the program
+// the same way: WM_CLOSE, FormDestroy inside WM_DESTROY, then WM_QUIT with 0.
+TEST_F(Win32HostWindow, CloseButtonEndsTheGameLikeEscape) {
+  struct TEnd {
+    std::string Log;
+    int Code;
+    bool BackBuffer, ScreenBuffer, Idle, Window;
+  };
+  auto ending = [this] {
+    const int code = RunWithTimeout(10000);
+    return TEnd{events->Log,
+                code,
+                form->FBackBuffer != nullptr,
+                form->FScreenBuffer != nullptr,
+                host.IdleInstalled(),
+                host.Window() != nullptr};
+  };
+
+  // The close button: the system menu's Close, as a click on the button sends it.
+  PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  const TEnd byButton = ending();
+
+  TearDown();
+  host.Focused = false;
+  SetUp();
+  host.Focused = true;
+  host.Keys[VK_ESCAPE] = true;
+  const TEnd byEscape = ending();
+
+  for (const TEnd* e : {&byButton, &byEscape}) {
+    EXPECT_EQ(e->Log, "create;destroy;");
+    EXPECT_EQ(e->Code, 0);
+    EXPECT_FALSE(e->BackBuffer);
+    EXPECT_FALSE(e->ScreenBuffer);
+    EXPECT_FALSE(e->Idle);
+    EXPECT_FALSE(e->Window);
+  }
+  EXPECT_EQ(events->Frames, 1);
+}
+
+TEST_F(Win32HostWindow, EscapeCountsOnlyWhileTheWindowIsFocused) {
+  host.Keys[VK_ESCAPE] = true;
+  host.Focused = false;
+  bool done = true;
+  for (int i = 0; i < 3; ++i) form->AppIdle(done);
+  EXPECT_TRUE(host.PumpMessages());
+  EXPECT_NE(host.Window(), nullptr);
+  host.Focused = true;
+  form->AppIdle(done);
+  EXPECT_FALSE(done);
+  EXPECT_FALSE(host.PumpMessages());
+  EXPECT_EQ(host.ExitCode(), 0);
+  EXPECT_EQ(host.Window(), nullptr);
+}
+
+TEST_F(Win32HostWindow, ResizeAndPaintDuringShutDownDrawNothing) {
+  PaintBackBuffer(0xFFFFFF);
+  form->PresentFrame();
+  int presents = -1;
+  events->AfterDestroy = [&] {
+    presents = host.PresentCount();
+    SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
+    SendMessageW(window, WM_PAINT, 0, 0);
+    form->FormResize();
+    form->FormPaint();
+  };
+  const int resizes = events->Resizes, paints = events->Paints;
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(RunWithTimeout(10000), 0);
+  EXPECT_EQ(events->Resizes, resizes + 1);
+  EXPECT_EQ(events->Paints, paints + 1);
+  EXPECT_EQ(host.PresentCount(), presents);
+}
+
+TEST_F(Win32HostWindow, AFailingFrameIsReportedAndTheNextOneRuns) {
+  host.Focused = true;
+  events->BeforeFrame = [this](int frame) {
+    if (frame == 1) throw std::runtime_error("frame one went wrong");
+    if (frame == 3) host.Keys[VK_ESCAPE] = true;
+  };
+  testing::internal::CaptureStderr();
+  const int code = RunWithTimeout(10000);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(events->Frames, 3);
+  EXPECT_NE(err.find("frame one went wrong"), std::string::npos) << err;
+}
+
+TEST(Win32HostClock, CounterIsMonotonicAndSleepWaits) {
+  TWin32Host host;
+  const std::int64_t f = host.QueryFrequency();
+  ASSERT_GT(f, 0);
+  const std::int64_t t0 = host.QueryCounter();
+  host.SleepMs(20);
+  const std::int64_t t1 = host.QueryCounter();
+  EXPECT_GE(static_cast<double>(t1 - t0) / f, 0.015);
+  EXPECT_LT(static_cast<double>(t1 - t0) / f, 5.0);
+}
+
+TEST(Win32HostClock, WithoutAWindowNothingIsFocusedAndNothingPresents) {
+  TWin32Host host;
+  EXPECT_FALSE(host.IsFocused());
+  int w = -1, h = -1;
+  host.GetClientSize(w, h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+  TSurface32 s;
+  EXPECT_FALSE(host.LockScreen(100, 100, s));
+  host.PresentScreen();
+  EXPECT_EQ(host.PresentCount(), 0);
+}
+
+}  // namespace
+}  // namespace halvek
