@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <numbers>
 
-#include "app/form.h"
-#include "platform/headless/headless_host.h"
+#include "support/arena_fixture.h"
 
 namespace halvek {
 namespace {
@@ -13,10 +11,9 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr TColor kCyan = 0x5AF5FF;
 
-class TanksArena : public ::testing::Test {
+class TanksArena : public ArenaTest {
  protected:
   void SetUp() override {
-    form = std::make_unique<TForm1>(host);
     form->FRandom.Seed(7);
     form->StartNewGame();
   }
@@ -24,7 +21,7 @@ class TanksArena : public ::testing::Test {
   // A fresh game at the given level, straight into the arena with no key held.
   void Enter(int level) {
     form->StartNewGame();
-    form->FKeyLeft = form->FKeyRight = form->FKeyUp = form->FKeyDown = form->FKeyFire = false;
+    Keys(false, false, false, false);
     form->FLevel = level;
     form->EnterSector(2);
   }
@@ -38,12 +35,8 @@ class TanksArena : public ::testing::Test {
   }
 
   TEnemy& PlaceTank(int slot, double x, double y, bool heavy = false) {
-    TEnemy& e = form->FEnemies[slot];
-    e = TEnemy{};
-    e.Active = true;
+    TEnemy& e = PlaceEnemy(slot, x, y);
     e.Heavy = heavy;
-    e.X = x;
-    e.Y = y;
     e.Angle = kPi;
     e.FireTimer = 1e9;
     e.HP = heavy ? 2 : 1;
@@ -52,27 +45,12 @@ class TanksArena : public ::testing::Test {
 
   TProj& PlaceShell(int slot, bool friendly, double x, double y, double vx, double vy,
                     int bounces) {
-    TProj& p = form->FProjs[slot];
-    p = TProj{};
-    p.Active = true;
+    TProj& p = PlaceShot(slot, x, y, vx, vy);
     p.Friendly = friendly;
-    p.X = x;
-    p.Y = y;
-    p.VX = vx;
-    p.VY = vy;
     p.Bounces = bounces;
     p.Life = 2.2;
     return p;
   }
-
-  int ActiveSparks(TColor color) const {
-    int n = 0;
-    for (const TParticle& p : form->FParticles) n += (p.Active && p.Color == color);
-    return n;
-  }
-
-  THeadlessHost host;
-  std::unique_ptr<TForm1> form;
 };
 
 // ---- the wall test ----
@@ -206,10 +184,7 @@ TEST_F(TanksArena, KeysTurnAndDrive) {
   };
   for (const TCase& c : cases) {
     BareArena();
-    form->FKeyLeft = c.left;
-    form->FKeyRight = c.right;
-    form->FKeyUp = c.up;
-    form->FKeyDown = c.down;
+    Keys(c.left, c.right, c.up, c.down);
     form->UpdateTanks(dt);
     EXPECT_DOUBLE_EQ(form->FPlayerAngle, c.angle) << c.name;
     EXPECT_DOUBLE_EQ(form->FPlayerX, c.x) << c.name;

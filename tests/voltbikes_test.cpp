@@ -2,11 +2,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
-#include "app/form.h"
-#include "platform/headless/headless_host.h"
+#include "support/arena_fixture.h"
 
 namespace halvek {
 namespace {
@@ -21,11 +19,8 @@ double CentreY(int y) {
   return 105 + 9.8 * y;
 }
 
-class VoltbikeArena : public ::testing::Test {
+class VoltbikeArena : public ArenaTest {
  protected:
-  THeadlessHost host;
-  std::unique_ptr<TForm1> form = std::make_unique<TForm1>(host);
-
   void Start(int level, std::uint64_t seed = 1) {
     form->FRandom.Seed(seed);
     form->StartNewGame();
@@ -55,20 +50,8 @@ class VoltbikeArena : public ::testing::Test {
       if (Cell(x, y) == 0) Cell(x, y) = value;
     }
   }
-  void Keys(bool up, bool right, bool down, bool left, bool fire = false) {
-    form->FKeyUp = up;
-    form->FKeyRight = right;
-    form->FKeyDown = down;
-    form->FKeyLeft = left;
-    form->FKeyFire = fire;
-  }
   void Step(double dt) { form->UpdateVoltbikes(dt); }
 
-  int ActiveSparks() const {
-    int n = 0;
-    for (const TParticle& p : form->FParticles) n += p.Active;
-    return n;
-  }
   // Sparks are born in the step that made them, so all are still at their origin.
   bool AllSparksAt(double x, double y, TColor color) const {
     for (const TParticle& p : form->FParticles) {
@@ -160,7 +143,7 @@ TEST_F(VoltbikeArena, SteeringTakesFirstHeldKeyThatDoesNotReverse) {
   for (const SteerCase& c : cases) {
     Start(1);
     Bike(0).Dir = c.dir;
-    Keys(c.up, c.right, c.down, c.left);
+    Keys(c.left, c.right, c.up, c.down);
     Step(0);
     EXPECT_EQ(Bike(0).Dir, c.expected)
         << "from " << c.dir << " keys " << c.up << c.right << c.down << c.left;
@@ -219,7 +202,7 @@ TEST_F(VoltbikeArena, TurboFrameTakesTwoStepsWithThatFramesHeading) {
   EXPECT_EQ(Bike(0).X, 17);
   EXPECT_NEAR(Bike(0).MoveAcc, 0.96, 1e-9);
 
-  Keys(true, false, false, false, true);
+  Keys(false, false, true, false, true);
   Step(0.05);  // 2.92 cells, both upwards
   EXPECT_EQ(Bike(0).X, 17);
   EXPECT_EQ(Bike(0).Y, 29);
@@ -232,11 +215,11 @@ TEST_F(VoltbikeArena, TwoTurnsWithinOneCellReverseIntoOwnTrail) {
   Start(1);
   Step(0.05);  // one step right, to (17, 31)
   ASSERT_EQ(Bike(0).X, 17);
-  Keys(true, false, false, false);
+  Keys(false, false, true, false);
   Step(0.01);  // no step, but now heading up
   ASSERT_EQ(Bike(0).Dir, 0);
   ASSERT_EQ(Bike(0).X, 17);
-  Keys(false, false, false, true);
+  Keys(true, false, false, false);
   Step(0.05);  // left is allowed from up: back into (16, 31)
 
   EXPECT_FALSE(Bike(0).Alive);

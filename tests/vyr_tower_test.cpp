@@ -1,21 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <numbers>
 
-#include "app/form.h"
-#include "platform/headless/headless_host.h"
+#include "support/arena_fixture.h"
 
 namespace halvek {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-class VyrTowerArena : public ::testing::Test {
+class VyrTowerArena : public ArenaTest {
  protected:
   void SetUp() override {
-    form = std::make_unique<TForm1>(host);
     form->FRandom.Seed(1234);
     form->FLives = 3;
     form->FNextExtraLife = 15000;
@@ -37,56 +34,6 @@ class VyrTowerArena : public ::testing::Test {
     form->FVyrTowerOpen = false;
     form->FVyrTowerOpenTimer = 1e9;
   }
-
-  void Keys(bool left, bool right, bool up, bool down, bool fire = false) {
-    form->FKeyLeft = left;
-    form->FKeyRight = right;
-    form->FKeyUp = up;
-    form->FKeyDown = down;
-    form->FKeyFire = fire;
-  }
-
-  TEnemy& PlaceBug(int slot, double x, double y, double vx = 0, double vy = 0) {
-    TEnemy& e = form->FEnemies[slot];
-    e = TEnemy{};
-    e.Active = true;
-    e.X = x;
-    e.Y = y;
-    e.VX = vx;
-    e.VY = vy;
-    return e;
-  }
-
-  TProj& PlaceShot(int slot, double x, double y, double vx = 0, double vy = 0) {
-    TProj& p = form->FProjs[slot];
-    p = TProj{};
-    p.Active = true;
-    p.Friendly = true;
-    p.X = x;
-    p.Y = y;
-    p.VX = vx;
-    p.VY = vy;
-    return p;
-  }
-
-  int ActiveBugs() const {
-    int n = 0;
-    for (const TEnemy& e : form->FEnemies) n += e.Active ? 1 : 0;
-    return n;
-  }
-  int ActiveShots() const {
-    int n = 0;
-    for (const TProj& p : form->FProjs) n += p.Active ? 1 : 0;
-    return n;
-  }
-  int SparksOf(TColor color) const {
-    int n = 0;
-    for (const TParticle& p : form->FParticles) n += (p.Active && p.Color == color) ? 1 : 0;
-    return n;
-  }
-
-  THeadlessHost host;
-  std::unique_ptr<TForm1> form;
 };
 
 TEST_F(VyrTowerArena, SetUpPlacesPlayerTowerAndTimersAndKeepsCooldown) {
@@ -112,7 +59,7 @@ TEST_F(VyrTowerArena, StartingSwarmGrowsWithLevelUpToThePool) {
     SCOPED_TRACE(c.level);
     for (TEnemy& e : form->FEnemies) e = TEnemy{};
     Enter(c.level);
-    EXPECT_EQ(ActiveBugs(), c.bugs);
+    EXPECT_EQ(ActiveEnemies(), c.bugs);
     // The swarm fills the lowest slots, in the start area, slowly.
     for (int i = 0; i < c.bugs; ++i) {
       const TEnemy& e = form->FEnemies[i];
@@ -156,7 +103,7 @@ TEST_F(VyrTowerArena, NewBugIntervalShrinksWithLevelToAFloor) {
     form->UpdateVyrTower(0.02);
     // The overshoot of 0.01 is dropped: the full interval starts again.
     EXPECT_DOUBLE_EQ(form->FBugSpawnTimer, c.interval);
-    EXPECT_EQ(ActiveBugs(), 1);
+    EXPECT_EQ(ActiveEnemies(), 1);
   }
 }
 
@@ -179,18 +126,18 @@ TEST_F(VyrTowerArena, NewBugTakesFirstFreeSlotBelowTheTower) {
   EXPECT_EQ(e.Y, 215 + 120 * expected.Real());
   EXPECT_EQ(e.VX, (expected.Real() - 0.5) * speed);
   EXPECT_EQ(e.VY, (expected.Real() - 0.5) * speed);
-  EXPECT_EQ(ActiveBugs(), 17 - 1);
+  EXPECT_EQ(ActiveEnemies(), 17 - 1);
 }
 
 TEST_F(VyrTowerArena, FullPoolRefusesNewBugsWhileTheTimerRunsOn) {
   Enter(10);
-  ASSERT_EQ(ActiveBugs(), 40);
+  ASSERT_EQ(ActiveEnemies(), 40);
   form->FInvulnTimer = 1e9;
   const TEnemy before = form->FEnemies[0];
 
   form->FBugSpawnTimer = 0.01;
   form->UpdateVyrTower(0.02);
-  EXPECT_EQ(ActiveBugs(), 40);
+  EXPECT_EQ(ActiveEnemies(), 40);
   EXPECT_EQ(form->FBugSpawnTimer, 0.9);
   // Nothing was overwritten: slot 0 only moved by its own velocity.
   EXPECT_EQ(form->FEnemies[0].X, before.X + before.VX * 0.02);
@@ -200,7 +147,7 @@ TEST_F(VyrTowerArena, FullPoolRefusesNewBugsWhileTheTimerRunsOn) {
   form->FBugSpawnTimer = 0.01;
   form->UpdateVyrTower(0.02);
   EXPECT_TRUE(form->FEnemies[17].Active);
-  EXPECT_EQ(ActiveBugs(), 40);
+  EXPECT_EQ(ActiveEnemies(), 40);
 }
 
 TEST_F(VyrTowerArena, DirectionKeysSetFacingAndMoveAtFullSpeed) {
@@ -396,8 +343,8 @@ TEST_F(VyrTowerArena, BugContactBeatsReachingTheTowerInTheSameFrame) {
   form->FVyrTowerOpen = true;
   form->FPlayerX = 512;
   form->FPlayerY = 175;
-  PlaceBug(6, 512, 185);
-  PlaceBug(7, 700, 500, 50, 0);
+  PlaceEnemy(6, 512, 185);
+  PlaceEnemy(7, 700, 500, 50, 0);
   PlaceShot(0, 300, 400, 0, -580);
   form->UpdateVyrTower(0.02);
 
@@ -406,7 +353,7 @@ TEST_F(VyrTowerArena, BugContactBeatsReachingTheTowerInTheSameFrame) {
   EXPECT_STREQ(form->FStageClearText, "DE-RESSED - TRY AGAIN");
   EXPECT_FALSE(form->FQuadCleared[3]);
   EXPECT_EQ(form->FScore, 0);
-  EXPECT_EQ(SparksOf(0x5AF5FF), 35);
+  EXPECT_EQ(ActiveSparks(0x5AF5FF), 35);
   EXPECT_EQ(form->FParticles[0].X, 512);
   EXPECT_EQ(form->FParticles[0].Y, 175);
   // The bug stays, and the rest of the step never ran.
@@ -419,7 +366,7 @@ TEST_F(VyrTowerArena, LastDiscLostToABugEndsTheGame) {
   EnterQuiet();
   form->FLives = 1;
   form->FInvulnTimer = 0;
-  PlaceBug(0, form->FPlayerX + 17.9, form->FPlayerY);
+  PlaceEnemy(0, form->FPlayerX + 17.9, form->FPlayerY);
   form->UpdateVyrTower(0.02);
   EXPECT_EQ(form->FStage, stGameOver);
   EXPECT_EQ(form->FLives, 0);
@@ -428,8 +375,8 @@ TEST_F(VyrTowerArena, LastDiscLostToABugEndsTheGame) {
 TEST_F(VyrTowerArena, ContactNeedsToBeStrictlyCloser) {
   EnterQuiet();
   form->FInvulnTimer = 0;
-  PlaceBug(0, form->FPlayerX + 18, form->FPlayerY);
-  PlaceBug(1, form->FPlayerX, form->FPlayerY - 18);
+  PlaceEnemy(0, form->FPlayerX + 18, form->FPlayerY);
+  PlaceEnemy(1, form->FPlayerX, form->FPlayerY - 18);
   form->UpdateVyrTower(0.02);
   EXPECT_EQ(form->FStage, stVyrTower);
   EXPECT_EQ(form->FLives, 3);
@@ -440,7 +387,7 @@ TEST_F(VyrTowerArena, InvulnerablePlayerLetsBugsPassAndCanStillWin) {
   form->FInvulnTimer = 0.5;
   form->FPlayerX = 512;
   form->FPlayerY = 400;
-  PlaceBug(0, 500, 400, 100, 0);
+  PlaceEnemy(0, 500, 400, 100, 0);
   for (int frame = 0; frame < 8; ++frame) form->UpdateVyrTower(0.05);
   EXPECT_EQ(form->FStage, stVyrTower);
   EXPECT_EQ(form->FLives, 3);
@@ -448,7 +395,7 @@ TEST_F(VyrTowerArena, InvulnerablePlayerLetsBugsPassAndCanStillWin) {
 
   form->FVyrTowerOpen = true;
   form->FPlayerY = 175;
-  PlaceBug(0, 512, 175);
+  PlaceEnemy(0, 512, 175);
   form->UpdateVyrTower(0.02);
   EXPECT_EQ(form->FStage, stStageClear);
   EXPECT_TRUE(form->FQuadCleared[3]);
@@ -458,16 +405,16 @@ TEST_F(VyrTowerArena, InvulnerablePlayerLetsBugsPassAndCanStillWin) {
 TEST_F(VyrTowerArena, InvulnerabilityEndsInTheFrameItRunsOut) {
   EnterQuiet();
   form->FInvulnTimer = 0.02;
-  PlaceBug(0, form->FPlayerX, form->FPlayerY);
+  PlaceEnemy(0, form->FPlayerX, form->FPlayerY);
   form->UpdateVyrTower(0.02);
   EXPECT_EQ(form->FLives, 2);
 }
 
 TEST_F(VyrTowerArena, BugsTurnBackOutsideTheirBandWithoutBeingPulledIn) {
   EnterQuiet();
-  TEnemy& left = PlaceBug(0, 136, 400, -100, 0);
-  TEnemy& bottom = PlaceBug(1, 600, 684, 0, 100);
-  TEnemy& inside = PlaceBug(2, 600, 400, -100, 100);
+  TEnemy& left = PlaceEnemy(0, 136, 400, -100, 0);
+  TEnemy& bottom = PlaceEnemy(1, 600, 684, 0, 100);
+  TEnemy& inside = PlaceEnemy(2, 600, 400, -100, 100);
   form->UpdateVyrTower(0.02);
   EXPECT_DOUBLE_EQ(left.X, 134);  // not pulled back to 135
   EXPECT_EQ(left.VX, 100);
@@ -477,7 +424,7 @@ TEST_F(VyrTowerArena, BugsTurnBackOutsideTheirBandWithoutBeingPulledIn) {
   EXPECT_EQ(inside.VY, 100);
 
   // A bug far outside flips again every frame it is still out.
-  TEnemy& far = PlaceBug(3, 100, 400, -100, 0);
+  TEnemy& far = PlaceEnemy(3, 100, 400, -100, 0);
   form->UpdateVyrTower(0.02);
   EXPECT_EQ(far.VX, 100);
   form->UpdateVyrTower(0.02);
@@ -486,22 +433,22 @@ TEST_F(VyrTowerArena, BugsTurnBackOutsideTheirBandWithoutBeingPulledIn) {
 
 TEST_F(VyrTowerArena, ShotOverTwoBugsDestroysTheLowerSlotOnly) {
   EnterQuiet();
-  PlaceBug(3, 400, 300);
-  PlaceBug(7, 405, 300);
+  PlaceEnemy(3, 400, 300);
+  PlaceEnemy(7, 405, 300);
   PlaceShot(0, 402, 310, 0, -100);  // (402, 308) after the move
   form->UpdateVyrTower(0.02);
   EXPECT_FALSE(form->FProjs[0].Active);
   EXPECT_FALSE(form->FEnemies[3].Active);
   EXPECT_TRUE(form->FEnemies[7].Active);
   EXPECT_EQ(form->FScore, 100);
-  EXPECT_EQ(SparksOf(0xFF6EFF), 10);
+  EXPECT_EQ(ActiveSparks(0xFF6EFF), 10);
   EXPECT_EQ(form->FParticles[0].X, 400);
   EXPECT_EQ(form->FParticles[0].Y, 300);
 }
 
 TEST_F(VyrTowerArena, ShotHitsOnlyStrictlyWithinReach) {
   EnterQuiet();
-  PlaceBug(0, 400, 300);
+  PlaceEnemy(0, 400, 300);
   PlaceShot(0, 416, 300);
   PlaceShot(1, 400, 284);
   form->UpdateVyrTower(0.02);
@@ -581,7 +528,7 @@ TEST_F(VyrTowerScene, OpenTowerIsThickBlueClosedTowerThinRed) {
 
 TEST_F(VyrTowerScene, FrameBugsAndPlayerAreDrawn) {
   EnterQuiet();
-  PlaceBug(0, 300, 400);
+  PlaceEnemy(0, 300, 400);
   EXPECT_EQ(DrawAndRead(300, 400), 0xF55FFFu);   // where the bug's strokes cross
   EXPECT_EQ(bitmap.Pixel(120, 400), 0x46C3FFu);  // frame, left side
   EXPECT_EQ(bitmap.Pixel(503, 650), 0x5FF5FFu);  // player box, left side

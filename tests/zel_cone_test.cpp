@@ -3,11 +3,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <numbers>
 
-#include "app/form.h"
-#include "platform/headless/headless_host.h"
+#include "support/arena_fixture.h"
 
 namespace halvek {
 namespace {
@@ -15,10 +13,11 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kCx = 512, kCy = 165;
 
-class ZelCone : public ::testing::Test {
+class ZelCone : public ArenaTest {
  protected:
+  // Also called again by tests that start over in each round of a loop.
   void SetUp() override {
-    form = std::make_unique<TForm1>(host);
+    NewForm();
     form->FRandom.Seed(7);
     form->FLevel = 1;
     form->FLives = 3;
@@ -46,33 +45,10 @@ class ZelCone : public ::testing::Test {
     form->FPlayerY = y;
   }
 
-  TProj& PlaceShot(int slot, double x, double y, double vy = 0) {
-    TProj& p = form->FProjs[slot];
-    p = TProj{};
-    p.Active = true;
-    p.Friendly = true;
-    p.X = x;
-    p.Y = y;
-    p.VY = vy;
-    return p;
-  }
-
-  int ActiveShots() const {
-    int n = 0;
-    for (const TProj& p : form->FProjs) n += p.Active;
-    return n;
-  }
-
   int SparksAt(double x, double y, TColor c) const {
     int n = 0;
     for (const TParticle& p : form->FParticles)
       n += p.Active && p.X == x && p.Y == y && p.Color == c;
-    return n;
-  }
-
-  int ActiveSparks() const {
-    int n = 0;
-    for (const TParticle& p : form->FParticles) n += p.Active;
     return n;
   }
 
@@ -85,9 +61,6 @@ class ZelCone : public ::testing::Test {
   int SegmentUnder(int ring, double x, double y) const {
     return form->ZelSegmentIndex(form->FZelRings[ring], std::atan2(y - kCy, x - kCx));
   }
-
-  THeadlessHost host;
-  std::unique_ptr<TForm1> form;
 };
 
 // ---- set-up ----
@@ -211,10 +184,7 @@ TEST_F(ZelCone, MovementClampsEachKeyInTurn) {
     for (TZelRing& r : form->FZelRings)
       for (bool& s : r.Segments) s = false;
     ParkPlayer(c.x, c.y);
-    form->FKeyLeft = c.left;
-    form->FKeyRight = c.right;
-    form->FKeyUp = c.up;
-    form->FKeyDown = c.down;
+    Keys(c.left, c.right, c.up, c.down);
     form->UpdateZelCone(dt);
     EXPECT_DOUBLE_EQ(form->FPlayerX, c.ex) << c.name;
     EXPECT_DOUBLE_EQ(form->FPlayerY, c.ey) << c.name;
@@ -435,7 +405,7 @@ TEST_F(ZelCone, RingPastTheDeathLineCostsADiscWhereverThePlayerIs) {
     form->FZelDescentSpeed = 16.5;
     for (TZelRing& r : form->FZelRings) r.Spin = 1;
     ParkPlayer(c.x, c.y);
-    TProj& shot = PlaceShot(0, 700, 600, -680);
+    TProj& shot = PlaceShot(0, 700, 600, 0, -680);
     form->UpdateZelCone(0.01);
 
     EXPECT_EQ(form->FLives, 2) << c.name;
