@@ -1,10 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
 
-#include "app/form.h"
-#include "platform/headless/headless_host.h"
+#include "bench_support.h"
 
 namespace halvek {
 namespace {
@@ -21,10 +19,7 @@ void BM_ClearBackBuffer(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_ClearBackBuffer)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ClearBackBuffer)->Apply(NineRuns);
 
 // A spread of glow lines as the arenas draw them: short and long, level,
 // upright and slanted, a few running off the playfield.
@@ -51,10 +46,7 @@ void BM_GlowLineWidth2(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kLines);
 }
-BENCHMARK(BM_GlowLineWidth2)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_GlowLineWidth2)->Apply(NineRuns);
 
 void BM_DrawVecText(benchmark::State& state) {
   TBitmap back(kPlayfieldWidth, kPlayfieldHeight);
@@ -66,23 +58,16 @@ void BM_DrawVecText(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_DrawVecText)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DrawVecText)->Apply(NineRuns);
 
 // A menu frame with every spark slot in use.
 void RenderMenu(benchmark::State& state, THalvekStage stage) {
   THeadlessHost host;
-  auto form = std::make_unique<TForm1>(host);
-  form->FormCreate();
-  form->FRandom.Seed(7);
-  form->StartNewGame();
+  auto form = NewBenchGame(host, 7);
   form->FScore = 123450;
   form->FQuadCleared[1] = true;
   form->FSelectedQuad = 2;
-  for (int i = 0; i < 12; ++i) form->SpawnExplosion(150 + 60.0 * i, 150 + 40.0 * i, 10, 0xFF5050);
-  form->UpdateParticles(0.1);
+  FillSparks(*form, 150, 150, 60, 40, 0xFF5050);
   form->FStage = stage;
   form->FGameTime = 2.1;
   for (auto _ : state) {
@@ -96,18 +81,12 @@ void RenderMenu(benchmark::State& state, THalvekStage stage) {
 void BM_RenderFrameHub(benchmark::State& state) {
   RenderMenu(state, stHub);
 }
-BENCHMARK(BM_RenderFrameHub)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderFrameHub)->Apply(NineRuns);
 
 void BM_RenderFrameTitle(benchmark::State& state) {
   RenderMenu(state, stAttract);
 }
-BENCHMARK(BM_RenderFrameTitle)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderFrameTitle)->Apply(NineRuns);
 
 }  // namespace
 }  // namespace halvek

@@ -1,9 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
-#include "app/form.h"
-#include "platform/headless/headless_host.h"
+#include "bench_support.h"
 
 namespace halvek {
 namespace {
@@ -11,10 +8,7 @@ namespace {
 // The fullest tank frame: the whole maze, six tanks with the heavy one, every
 // shell slot and every spark slot in use.
 std::unique_ptr<TForm1> FullMaze(THeadlessHost& host) {
-  auto form = std::make_unique<TForm1>(host);
-  form->FormCreate();
-  form->FRandom.Seed(42);
-  form->StartNewGame();
+  auto form = NewBenchGame(host, 42);
   form->FLevel = 4;
   form->EnterSector(2);
   for (int i = 0; i < 6; ++i) {
@@ -25,39 +19,22 @@ std::unique_ptr<TForm1> FullMaze(THeadlessHost& host) {
   for (int i = 0; i < kProjCount; ++i) {
     form->SpawnProj(i % 3 == 0, 1, 150 + 25.0 * i, 160 + 15.0 * i, 0.2 * i, 300);
   }
-  for (int i = 0; i < 12; ++i) form->SpawnExplosion(150 + 60.0 * i, 150 + 40.0 * i, 10, 0xFF5050);
-  form->UpdateParticles(0.1);  // spread the sparks out a little
+  FillSparks(*form, 150, 150, 60, 40, 0xFF5050);
   return form;
 }
 
 void BM_RenderTanks(benchmark::State& state) {
   THeadlessHost host;
-  auto form = FullMaze(host);
-  for (auto _ : state) {
-    form->RenderFrame();
-    benchmark::DoNotOptimize(form->FBackBuffer->Data());
-  }
-  form->FormDestroy();
+  TimeRenderFrame(state, *FullMaze(host));
 }
-BENCHMARK(BM_RenderTanks)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderTanks)->Apply(NineRuns);
 
 // The arena's own share of that frame.
 void BM_DrawTanksScene(benchmark::State& state) {
   THeadlessHost host;
-  auto form = FullMaze(host);
-  for (auto _ : state) {
-    form->DrawTanksScene(form->FBackBuffer->Canvas());
-    benchmark::DoNotOptimize(form->FBackBuffer->Data());
-  }
-  form->FormDestroy();
+  TimeScene(state, *FullMaze(host), &TForm1::DrawTanksScene);
 }
-BENCHMARK(BM_DrawTanksScene)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DrawTanksScene)->Apply(NineRuns);
 
 }  // namespace
 }  // namespace halvek
