@@ -8,6 +8,7 @@
 #include "app/entry.h"
 #include "app/form.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_splash.h"
 
 namespace halvek {
 
@@ -46,6 +47,7 @@ int RunGame() {
   if (!InitVideo()) return CannotOpenWindow();
 
   // ---- splash screen: shown here, before the main window exists ----
+  ShowSdlSplash("HALVEK", "0.1.8", 3000);
 
   {
     TSdlHost host;
@@ -54,6 +56,7 @@ int RunGame() {
       SDL_Quit();
       return code;
     }
+    SetWindowIconFromResource(host.Window());
     // The form is far too big for the stack.
     auto form = std::make_unique<TForm1>(host);
     host.AttachEvents(form.get());
