@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "app/form.h"
+#include "arenas/arena_common.h"
 
 namespace halvek {
 
@@ -44,11 +45,19 @@ constexpr double kShellHitsTank = 18;
 constexpr double kTankTouchesPlayer = 24;
 constexpr double kShellHitsPlayer = 15;
 
-constexpr TColor kCyanSpark = 0x5AF5FF;
 constexpr TColor kTankSpark = 0xFF5050;
 
-double Distance(double x1, double y1, double x2, double y2) {
-  return std::hypot(x2 - x1, y2 - y1);
+// A blocked axis costs a bounce and turns the shell back along it, leaving it
+// where it was on that axis; with no bounce left the shell is gone (false).
+bool BounceOff(TProj& p, double& velocity, double& next, double now) {
+  if (p.Bounces <= 0) {
+    p.Active = false;
+    return false;
+  }
+  p.Bounces -= 1;
+  velocity = -velocity;
+  next = now;
+  return true;
 }
 
 }  // namespace
@@ -113,12 +122,10 @@ void TForm1::UpdateTanks(double dt) {
     const int k = RandomInt(4);
     FPlayerX = kTeleportX[k];
     FPlayerY = kTeleportY[k];
-    SpawnExplosion(FPlayerX, FPlayerY, 15, kCyanSpark);
+    SpawnExplosion(FPlayerX, FPlayerY, 15, kPlayerSparks);
   }
 
-  if (FFireCooldown > 0) FFireCooldown -= dt;
-  if (FKeyFire && FFireCooldown <= 0) {
-    FFireCooldown = kPlayerFireCooldown;
+  if (FireReady(FFireCooldown, FKeyFire, dt, kPlayerFireCooldown)) {
     const double a = FPlayerAngle;
     SpawnProj(true, kPlayerShellBounces, FPlayerX + kMuzzle * std::cos(a),
               FPlayerY + kMuzzle * std::sin(a), a, kPlayerShellSpeed);
@@ -147,7 +154,7 @@ void TForm1::UpdateTanks(double dt) {
     }
 
     if (FInvulnTimer <= 0 && Distance(e.X, e.Y, FPlayerX, FPlayerY) < kTankTouchesPlayer) {
-      SpawnExplosion(FPlayerX, FPlayerY, 35, kCyanSpark);
+      SpawnExplosion(FPlayerX, FPlayerY, 35, kPlayerSparks);
       LoseLife();
       return;
     }
@@ -164,24 +171,8 @@ void TForm1::UpdateTanks(double dt) {
     double nx = p.X + p.VX * dt;
     double ny = p.Y + p.VY * dt;
     // Both axes are tested from the old position; a corner costs two bounces.
-    if (MazeBlocked(nx, p.Y, kShellHalf)) {
-      if (p.Bounces <= 0) {
-        p.Active = false;
-        continue;
-      }
-      p.Bounces -= 1;
-      p.VX = -p.VX;
-      nx = p.X;
-    }
-    if (MazeBlocked(p.X, ny, kShellHalf)) {
-      if (p.Bounces <= 0) {
-        p.Active = false;
-        continue;
-      }
-      p.Bounces -= 1;
-      p.VY = -p.VY;
-      ny = p.Y;
-    }
+    if (MazeBlocked(nx, p.Y, kShellHalf) && !BounceOff(p, p.VX, nx, p.X)) continue;
+    if (MazeBlocked(p.X, ny, kShellHalf) && !BounceOff(p, p.VY, ny, p.Y)) continue;
     p.X = nx;
     p.Y = ny;
 
@@ -199,7 +190,7 @@ void TForm1::UpdateTanks(double dt) {
       }
     } else if (FInvulnTimer <= 0 && Distance(p.X, p.Y, FPlayerX, FPlayerY) < kShellHitsPlayer) {
       p.Active = false;
-      SpawnExplosion(FPlayerX, FPlayerY, 35, kCyanSpark);
+      SpawnExplosion(FPlayerX, FPlayerY, 35, kPlayerSparks);
       LoseLife();
       return;
     }
@@ -222,9 +213,10 @@ void TForm1::DrawTanksScene(TCanvas& c) const {
 
   GlowRect(c, 498, 387, 526, 415, 0x82148C, 0xF064FF, 2);
 
-  GlowRect(c, FPlayerX - 12, FPlayerY - 12, FPlayerX + 12, FPlayerY + 12, 0x0F6EA0, 0x5FF5FF, 2);
+  GlowRect(c, FPlayerX - 12, FPlayerY - 12, FPlayerX + 12, FPlayerY + 12, kPlayerGlow, kPlayerCore,
+           2);
   GlowLine(c, FPlayerX, FPlayerY, FPlayerX + 20 * std::cos(FPlayerAngle),
-           FPlayerY + 20 * std::sin(FPlayerAngle), 0x0F6EA0, 0xFFFFFF, 2);
+           FPlayerY + 20 * std::sin(FPlayerAngle), kPlayerGlow, 0xFFFFFF, 2);
 
   for (const TEnemy& e : FEnemies) {
     if (!e.Active) continue;

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "app/form.h"
+#include "arenas/arena_common.h"
 
 namespace halvek {
 
@@ -26,7 +27,6 @@ constexpr TColor kRivalTrail = 0xFFCD32;
 constexpr TColor kBorderGlow = 0x0F5096;
 constexpr TColor kBorderCore = 0x46C3FF;
 constexpr TColor kHeadCore = 0xFFFFFF;
-constexpr TColor kHintColor = 0x78BEF0;
 
 double CellX(int x) {
   return 100 + 9.3 * x;

@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "app/form.h"
+#include "arenas/arena_common.h"
 
 namespace halvek {
 
@@ -32,7 +33,6 @@ constexpr double kContactRadius = 18;
 constexpr double kShotHitRadius = 16;
 constexpr int kBugScore = 100;
 constexpr TColor kBugSparkColor = 0xFF6EFF;
-constexpr TColor kPlayerSparkColor = 0x5AF5FF;
 
 double BugSpawnInterval(int level) {
   return std::max(2.2 - 0.15 * level, 0.9);
@@ -90,9 +90,7 @@ void TForm1::UpdateVyrTower(double dt) {
     FPlayerY = y;
   }
 
-  if (FFireCooldown > 0) FFireCooldown -= dt;
-  if (FKeyFire && FFireCooldown <= 0) {
-    FFireCooldown = kFireCooldown;
+  if (FireReady(FFireCooldown, FKeyFire, dt, kFireCooldown)) {
     const double a = FPlayerAngle;
     SpawnProj(true, 0, FPlayerX + kShotLead * std::cos(a), FPlayerY + kShotLead * std::sin(a), a,
               kShotSpeed);
@@ -121,8 +119,8 @@ void TForm1::UpdateVyrTower(double dt) {
     // No pull-back: a bug far outside flips every frame until it drifts in.
     if (bug.X < kBugMinX || bug.X > kBugMaxX) bug.VX = -bug.VX;
     if (bug.Y < kBugMinY || bug.Y > kBugMaxY) bug.VY = -bug.VY;
-    if (FInvulnTimer <= 0 && std::hypot(bug.X - FPlayerX, bug.Y - FPlayerY) < kContactRadius) {
-      SpawnExplosion(FPlayerX, FPlayerY, 35, kPlayerSparkColor);
+    if (FInvulnTimer <= 0 && Distance(bug.X, bug.Y, FPlayerX, FPlayerY) < kContactRadius) {
+      SpawnExplosion(FPlayerX, FPlayerY, 35, kPlayerSparks);
       LoseLife();
       return;
     }
@@ -139,7 +137,7 @@ void TForm1::UpdateVyrTower(double dt) {
     }
     for (TEnemy& bug : FEnemies) {
       if (!bug.Active) continue;
-      if (std::hypot(bug.X - shot.X, bug.Y - shot.Y) < kShotHitRadius) {
+      if (Distance(bug.X, bug.Y, shot.X, shot.Y) < kShotHitRadius) {
         shot.Active = false;
         bug.Active = false;
         SpawnExplosion(bug.X, bug.Y, 10, kBugSparkColor);
@@ -149,7 +147,7 @@ void TForm1::UpdateVyrTower(double dt) {
     }
   }
 
-  if (FVyrTowerOpen && std::hypot(FPlayerX - kTowerX, FPlayerY - kTowerY) < kTowerEntryRadius) {
+  if (FVyrTowerOpen && Distance(FPlayerX, FPlayerY, kTowerX, kTowerY) < kTowerEntryRadius) {
     SectorCleared(3, "VYR TOWER ACCESSED", 1500);
   }
 }
@@ -170,8 +168,9 @@ void TForm1::DrawVyrTowerScene(TCanvas& c) const {
     GlowLine(c, bug.X - 10, bug.Y + 6, bug.X + 10, bug.Y - 6, 0x82148C, 0xF55FFF, 2);
   }
 
-  GlowRect(c, FPlayerX - 9, FPlayerY - 12, FPlayerX + 9, FPlayerY + 12, 0x0F6EA0, 0x5FF5FF, 2);
-  DrawVecTextCentered(c, u"ENTER THE VYR TOWER WHEN PULSING BLUE", 725, 10, 0x78BEF0);
+  GlowRect(c, FPlayerX - 9, FPlayerY - 12, FPlayerX + 9, FPlayerY + 12, kPlayerGlow, kPlayerCore,
+           2);
+  DrawVecTextCentered(c, u"ENTER THE VYR TOWER WHEN PULSING BLUE", 725, 10, kHintColor);
 }
 
 }  // namespace halvek

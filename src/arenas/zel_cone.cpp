@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "app/form.h"
+#include "arenas/arena_common.h"
 
 namespace halvek {
 
@@ -39,19 +40,15 @@ constexpr TColor kRingGlow[kRingCount] = {0x8C147D, 0x965A0A, 0x0F7832, 0x4B1E96
 constexpr TColor kRingCore[kRingCount] = {0xFF5AEB, 0xFFB43C, 0x5AFF82, 0xAA78FF, 0x5A96FF};
 
 constexpr TColor kOverrunSparks = 0xFF5050;
-constexpr TColor kPlayerSparks = 0x5AF5FF;
 constexpr TColor kCoreGlow = 0x961414;
 constexpr TColor kCoreCore = 0xFF5A5A;
 constexpr TColor kLabelColor = 0xFFDC50;
-constexpr TColor kPlayerGlow = 0x0F6EA0;
-constexpr TColor kPlayerCore = 0x5FF5FF;
-constexpr TColor kHintColor = 0x78BEF0;
 
 // Fraction of its sixteenth a segment's chord spans; the rest is the notch.
 constexpr double kChordFraction = 0.92;
 
 double CoreDistance(double x, double y) {
-  return std::hypot(x - kCoreX, y - kCoreY);
+  return Distance(x, y, kCoreX, kCoreY);
 }
 double CoreAngle(double x, double y) {
   return std::atan2(y - kCoreY, x - kCoreX);
@@ -92,11 +89,8 @@ void TForm1::UpdateZelCone(double dt) {
   if (FKeyUp) FPlayerY = std::max(FPlayerY - kSpeedY * dt, kMinY);
   if (FKeyDown) FPlayerY = std::min(FPlayerY + kSpeedY * dt, kMaxY);
 
-  if (FFireCooldown > 0) FFireCooldown -= dt;
-  if (FKeyFire && FFireCooldown <= 0) {
-    FFireCooldown = kFirePeriod;
+  if (FireReady(FFireCooldown, FKeyFire, dt, kFirePeriod))
     SpawnProj(true, 0, FPlayerX, FPlayerY - kMuzzleOffset, -std::numbers::pi / 2, kShotSpeed);
-  }
 
   for (TZelRing& ring : FZelRings) {
     ring.Angle += ring.Spin * dt;

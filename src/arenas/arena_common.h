@@ -1,0 +1,33 @@
+#pragma once
+// What the arenas have in common: the player's colours, distances, and the
+// fire cooldown that runs on from one arena into the next.
+#include <cmath>
+
+#include "platform/color.h"
+
+namespace halvek {
+
+// The player's box, its wreck and the hint line under the playfield look the
+// same in every arena.
+constexpr TColor kPlayerGlow = 0x0F6EA0;
+constexpr TColor kPlayerCore = 0x5FF5FF;
+constexpr TColor kPlayerSparks = 0x5AF5FF;
+constexpr TColor kHintColor = 0x78BEF0;
+
+inline double Distance(double x1, double y1, double x2, double y2) {
+  return std::hypot(x2 - x1, y2 - y1);
+}
+
+// Runs the cooldown down (only while it is above zero) and, with fire held
+// once it has run out, restarts it at the full period: set, not added, so
+// time overshot is never banked. True when a shot leaves this frame.
+inline bool FireReady(double& cooldown, bool fireHeld, double dt, double period) {
+  if (cooldown > 0) cooldown -= dt;
+  if (fireHeld && cooldown <= 0) {
+    cooldown = period;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace halvek
