@@ -88,9 +88,9 @@ void LoadPicture(TSplashHost& host, TBitmap& picture) {
   host.ReportProblem("halvek: cannot show splash picture " + source + ": " + OneLine(error));
 }
 
-// Box-filter weights of one axis: destination cell d covers source cells
-// First[d] .. First[d] + Count[d] - 1 with the given weights, which add up
-// to the source length.
+// Box-filter weights of one axis: destination cell k covers source cells
+// First[k] .. First[k] + Count[k] - 1, with weights from Offset[k] on that
+// add up to the source length.
 struct TAxis {
   std::vector<int> First, Count;
   std::vector<std::uint32_t> Weights;
@@ -102,8 +102,8 @@ TAxis AreaAxis(int src, int dst) {
   a.First.resize(dst);
   a.Count.resize(dst);
   a.Offset.resize(dst);
-  // In units of 1/(src*dst): source cell i spans [i*dst, (i+1)*dst),
-  // destination cell d spans [d*src, (d+1)*src).
+  // Measured in 1/dst of a source cell: source cell i spans
+  // [i*dst, (i+1)*dst), destination cell k spans [k*src, (k+1)*src).
   const std::int64_t s = src, d = dst;
   for (int k = 0; k < dst; ++k) {
     const std::int64_t lo = k * s, hi = (k + 1) * s;
@@ -138,8 +138,7 @@ void StretchArea(const TBitmap& src, TBitmap& dst, const TSplashRect& rect) {
   const int rowLast = ay.First[y1 - 1 - rect.Top] + ay.Count[y1 - 1 - rect.Top] - 1;
   const int cols = x1 - x0;
 
-  // Horizontal pass into 16-bit-per-channel rows (value * 256 / sw kept as
-  // a rounded average, scaled by 256 for precision).
+  // Horizontal pass: averages times 256, kept in 16 bits for precision.
   std::vector<std::uint16_t> mid(static_cast<std::size_t>(rowLast - rowFirst + 1) * cols * 3);
   for (int sy = rowFirst; sy <= rowLast; ++sy) {
     const std::uint8_t* in = src.Row(sy);

@@ -33,9 +33,7 @@ title_pixels() {
 # How far the window's upper part is from the built-in picture scaled to fit
 # (959x540 at the top-left), as a normalised RMSE.
 picture_distance() {
-  convert "$SOURCE_DIR/assets/splash.png" -resize '959x540!' -crop 959x470+0+0 +repage \
-    "$E2E_TMP/expected.png" &&
-    convert "$1" -crop 959x470+0+0 +repage "$E2E_TMP/actual.png" &&
+  convert "$1" -crop 959x470+0+0 +repage "$E2E_TMP/actual.png" &&
     compare -metric RMSE "$E2E_TMP/expected.png" "$E2E_TMP/actual.png" null: 2>&1 |
     sed -n 's/.*(\(.*\)).*/\1/p'
 }
@@ -57,6 +55,9 @@ game_follows_and_quits() {
 
 client_is_game_size() { client_geometry "$WINDOW_ID" | grep -q '^1024x768+'; }
 
+# Scaled once, before the clock starts running.
+convert "$SOURCE_DIR/assets/splash.png" -resize '959x540!' -crop 959x470+0+0 +repage \
+  "$E2E_TMP/expected.png" || fail "cannot scale assets/splash.png"
 start_xvfb 1920x1200x24
 
 # ---- Space closes it at once ----

@@ -365,14 +365,13 @@ void TSdlSplashHost::ShowModal(TSplashForm& form) {
   while (form.ModalResult == mrNone) {
     form.TimerTick(TickMs());
     if (form.ModalResult != mrNone) break;
-    // Wake for the timer, and now and then for the tests' look.
+    // Wake for the timer; never sleep long, whatever the clock says.
     const Uint32 wait = std::clamp<Uint32>(form.MsUntilTimer(TickMs()), 1, 50);
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, static_cast<int>(wait)) != 0) {
       handle(e);
       while (form.ModalResult == mrNone && SDL_PollEvent(&e) != 0) handle(e);
     }
-    if (OnLoop) OnLoop(window);
   }
   SDL_DestroyWindow(window);
   if (quit) {

@@ -47,9 +47,8 @@ class TSdlSplashHost : public TSplashHost {
   void ShowModal(TSplashForm& form) override;
 
   // Tests look at the window while the modal loop runs: called once, right
-  // after the window is shown and painted, and then on every pass of the loop.
+  // after the window is shown and painted.
   std::function<void(SDL_Window*)> OnShown;
-  std::function<void(SDL_Window*)> OnLoop;
   // The caption is not shown (no border), but window lists use it.
   static constexpr const char* kCaption = "Starting HALVEK";
 };
