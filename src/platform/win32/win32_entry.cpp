@@ -3,11 +3,13 @@
 #include "app/entry.h"
 #include "app/form.h"
 #include "platform/win32/win32_host.h"
+#include "platform/win32/win32_splash.h"
 
 namespace halvek {
 
 int RunGame() {
   // ---- splash screen: shown here, before the main window exists ----
+  ShowWin32Splash("HALVEK", "0.1.8", 3000);
 
   TWin32Host host;
   // The form is far too big for the stack.

@@ -74,7 +74,13 @@ TWin32Host::TWin32Host(HINSTANCE instance) : FInstance(instance) {
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = &TWin32Host::WindowProc;
     wc.hInstance = FInstance;
-    wc.hIcon = LoadIconW(FInstance, MAKEINTRESOURCEW(kIconResource));
+    // The game's icon group, in the sizes the system wants for the frame and
+    // for the task bar; the stock application icon when there is none.
+    wc.hIcon = static_cast<HICON>(
+        LoadImageW(FInstance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(FInstance, MAKEINTRESOURCEW(kIconResource),
+                                               IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
     if (wc.hIcon == nullptr) wc.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
     // No background brush: every pixel of the client area comes from a present.

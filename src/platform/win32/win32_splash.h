@@ -1,0 +1,70 @@
+#pragma once
+// The splash screen on Windows: a borderless, topmost popup run in its own
+// modal message loop, the picture decoded by the Windows Imaging Component
+// and the title drawn with GDI in "Segoe UI" bold.
+#include <windows.h>
+// The splash host has a FindResource of its own; the system's is called by
+// its full name, FindResourceW.
+#undef FindResource
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/splash_host.h"
+
+namespace halvek {
+
+// The program's splash; returns when it has closed (at once, with a line on
+// stderr, when it cannot be shown).
+void ShowWin32Splash(const char* AGameTitle, const char* AVersion, std::uint32_t ADurationMs);
+
+class TWin32SplashHost : public TSplashHost {
+ public:
+  explicit TWin32SplashHost(HINSTANCE instance = GetModuleHandleW(nullptr));
+
+  bool FindResource(const char* name, const std::uint8_t*& data, std::size_t& size) override;
+  std::string ExecutablePath() override;
+  bool FileExists(const std::string& path) override;
+  bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes,
+                std::string& error) override;
+  bool DecodePng(const std::uint8_t* data, std::size_t size, TBitmap& picture,
+                 std::string& error) override;
+  std::uint64_t TickMs() override { return GetTickCount64(); }
+  void ShowModal(TSplashForm& form) override;
+  void ReportProblem(const std::string& line) override;
+
+  // Tests look at the window while the modal loop runs: once right after it
+  // is shown and painted, then on every pass of the loop. Frame() is the
+  // client-area image the window shows (0x00RRGGBB, rows top-down).
+  std::function<void(HWND)> OnShown;
+  std::function<void(HWND)> OnLoop;
+  const std::uint32_t* Frame() const { return FFrameBits; }
+
+  static constexpr const wchar_t* kWindowClass = L"HalvekSplash";
+  // Not shown (no border), but window lists use it.
+  static constexpr const wchar_t* kCaption = L"Starting HALVEK";
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+  // Picture and title into the frame, as the window will show them.
+  bool ComposeFrame(TSplashForm& form, HWND window);
+  void FreeFrame();
+
+  HINSTANCE FInstance;
+  TSplashForm* FForm = nullptr;
+  bool FPressed = false;
+  HDC FFrameDC = nullptr;
+  HBITMAP FFrame = nullptr;
+  HGDIOBJ FOldBitmap = nullptr;
+  std::uint32_t* FFrameBits = nullptr;
+  int FFrameWidth = 0;
+  int FFrameHeight = 0;
+};
+
+// UTF-8 to and from the system's UTF-16.
+std::wstring Utf8ToWide(const std::string& text);
+std::string WideToUtf8(const std::wstring& text);
+
+}  // namespace halvek
