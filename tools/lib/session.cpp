@@ -132,7 +132,7 @@ const char* ScriptHelp() {
          "Input actions are set before the frame's tick, pictures taken after it.\n"
          "Example:\n"
          "  frame 40 press RETURN   # start a game\n"
-         "  frame 42 press RETURN   # enter sector 1\n"
+         "  frame 42 press RETURN   # enter the voltbikes, selected first\n"
          "  at 3.0 down UP\n"
          "  frame 90 shot bikes.png\n";
 }
@@ -837,7 +837,7 @@ void TSoakDriver::OnStageChange(THalvekStage from, THalvekStage to, bool forced)
     ++FReport.Games;
     // Each game climbs, with wins forced now and then (some in a rush), to
     // a level of its own and is then played out to its end.
-    FTargetLevel = 1 + Pick(16);
+    FTargetLevel = Chance(0.1) ? 20 + Pick(21) : 1 + Pick(16);
     FCampaign = Chance(0.5);
   }
   if (to == stAttract || to == stGameOver) FStartAt = now + Uniform(0.05, 2.5);
