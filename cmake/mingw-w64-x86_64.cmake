@@ -21,8 +21,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # so only DLLs that every Windows has are imported.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# GCC does not realign the stack for 32-byte AVX values on 64-bit Windows,
-# so its aligned spills can fault; the assembler makes every vector move an
-# unaligned one, which costs nothing on current processors.
-set(CMAKE_C_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
-set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -307,6 +308,47 @@ TEST_F(Win32HostWindow, AFailingFrameIsReportedAndTheNextOneRuns) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(events->Frames, 3);
   EXPECT_NE(err.find("frame one went wrong"), std::string::npos) << err;
+}
+
+// The program's resources, which this test binary shares with halvek.exe.
+TEST(Win32HostResources, TheManifestMakesTheProgramPerMonitorDpiAware) {
+  using TGetContext = DPI_AWARENESS_CONTEXT(WINAPI*)();
+  using TAwareness = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  using TEqual = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT);
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  auto function = [user32](const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(user32, name));
+  };
+  const auto getContext = reinterpret_cast<TGetContext>(function("GetThreadDpiAwarenessContext"));
+  const auto awareness =
+      reinterpret_cast<TAwareness>(function("GetAwarenessFromDpiAwarenessContext"));
+  const auto equal = reinterpret_cast<TEqual>(function("AreDpiAwarenessContextsEqual"));
+  if (getContext == nullptr || awareness == nullptr || equal == nullptr) {
+    GTEST_SKIP() << "a system without DPI awareness contexts";
+  }
+  EXPECT_EQ(awareness(getContext()), DPI_AWARENESS_PER_MONITOR_AWARE);
+  // Wine knows per-monitor awareness but not its second version.
+  const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  if (!wine) {
+    EXPECT_TRUE(equal(getContext(), DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2));
+  }
+}
+
+TEST(Win32HostResources, TheIconComesInEverySizeTheSystemAsksFor) {
+  for (int size : {16, 32, 48, 256}) {
+    HICON icon = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+    ASSERT_NE(icon, nullptr) << size;
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, size);
+    EXPECT_EQ(bitmap.bmHeight, size);
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+    if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+  }
 }
 
 TEST(Win32HostClock, CounterIsMonotonicAndSleepWaits) {

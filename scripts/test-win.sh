@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Builds the Windows programs (scripts/build-win.sh) and runs them under Wine:
+# the whole unit-test suite in halvek_tests.exe, then the end-to-end run of
+# halvek.exe (tests/e2e/wine.sh). Wine gets a private prefix inside the build
+# directory, a private X server and a silent ALSA sound card, so nothing here
+# touches the user's own. Exits non-zero when a test fails.
+# Usage: scripts/test-win.sh [builddir] [gtest arguments...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build/win}"
+shift $(($# > 0 ? 1 : 0))
+
+bash scripts/build-win.sh "$build"
+build="$(cd "$build" && pwd)"
+
+pkgs=(wine wine64 xvfb xdotool x11-utils imagemagick)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "Missing Debian packages. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+XVFB_PID=""
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+# A private X server, big enough for the tests' 1920 x 1080 client area.
+for n in $(seq $((300 + $$ % 200)) $((340 + $$ % 200))); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 2560x1600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    [ -S "/tmp/.X11-unix/X$n" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -S "/tmp/.X11-unix/X$n" ]; then
+    export DISPLAY=":$n"
+    break
+  fi
+  kill "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=""
+done
+[ -n "$XVFB_PID" ] || { echo "could not start Xvfb" >&2; exit 1; }
+
+if [ ! -e "$WINEPREFIX/.halvek-ready" ]; then
+  echo "== preparing the Wine prefix $WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  # There is no window manager: Wine must not wait for one to map windows.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.halvek-ready"
+fi
+
+# A sound card that plays into nothing, so the waveOut tests run for real.
+cat >"$build/alsa-null.conf" <<'EOF'
+pcm.!default { type null }
+ctl.!default { type hw card 0 }
+EOF
+
+echo "== unit tests under Wine"
+status=0
+(cd "$build" && ALSA_CONFIG_PATH="$build/alsa-null.conf" wine halvek_tests.exe "$@") || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "halvek_tests.exe failed under Wine (exit $status)" >&2
+  exit "$status"
+fi
+
+echo "== end to end under Wine"
+e2e=0
+HALVEK_WINE_BUILD="$build" bash tests/e2e/wine.sh "$build/halvek.exe" "$build" || e2e=$?
+case "$e2e" in
+  0) ;;
+  77) echo "(end-to-end run skipped)" ;;
+  *) exit "$e2e" ;;
+esac
+echo "all Windows tests passed"
