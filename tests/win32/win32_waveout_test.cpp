@@ -30,15 +30,15 @@ using TCallback = void(CALLBACK*)(HWAVEOUT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PT
 // as many buffers as the test allows (or as fast as it can), and notes
 // every use of the API that the system would punish: a reset while a
 // callback is inside waveOutWrite, a write after the reset, unpreparing or
-// closing with buffers still queued, a callback after the close.
+// closing with buffers still queued. Buffers handed back by a reset come
+// back from the card's thread after waveOutReset has returned, the hardest
+// order for the caller.
 class TFakeSoundCard {
  public:
   static TFakeSoundCard* Current;
   static constexpr std::uintptr_t kHandle = 0x5A5A;
 
   bool FailOpen = false;
-  // Buffers handed back by Reset come back from the card's thread after
-  // Reset has returned, the hardest order for the caller.
   std::vector<std::string> Faults;
   std::vector<const TWaveHeader*> Played;
   std::vector<std::vector<std::int16_t>> PlayedSamples;
