@@ -2,6 +2,7 @@
 
 #include "app/form.h"
 #include "arenas/arena_common.h"
+#include "game/rounding.h"
 
 namespace halvek {
 
@@ -40,7 +41,7 @@ bool Inside(int x, int y) {
 }
 
 int Px(double v) {
-  return static_cast<int>(std::nearbyint(v));
+  return ToPixel(v);
 }
 
 void ResetBike(TVoltbike& b, bool alive, bool player, int x, int y, int dir) {
@@ -146,14 +147,18 @@ void TForm1::DrawVoltbikeScene(TCanvas& c) const {
   // The border stands for the wall cells, which are not filled.
   GlowRect(c, 100, 105, 909.1, 702.8, kBorderGlow, kBorderCore, 2);
 
-  for (int x = 1; x <= kVoltbikeCols - 2; ++x) {
-    const double cx = CellX(x);
-    for (int y = 1; y <= kVoltbikeRows - 2; ++y) {
+  // Cells never overlap (at most 8 pixels wide, 9.3 apart), so the order they
+  // are filled in cannot change the picture; row by row keeps the writes
+  // close together in the back buffer.
+  for (int y = 1; y <= kVoltbikeRows - 2; ++y) {
+    const double cy = CellY(y);
+    const int top = Px(cy - 3), bottom = Px(cy + 4);
+    for (int x = 1; x <= kVoltbikeCols - 2; ++x) {
       const std::int32_t v = FVoltbikeGrid[x][y];
       if (v <= 0) continue;
-      const double cy = CellY(y);
+      const double cx = CellX(x);
       c.BrushColor = v == 1 ? kPlayerTrail : kRivalTrail;
-      c.FillRect(Px(cx - 3), Px(cy - 3), Px(cx + 4), Px(cy + 4));
+      c.FillRect(Px(cx - 3), top, Px(cx + 4), bottom);
     }
   }
 

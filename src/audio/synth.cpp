@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "app/form.h"
+#include "game/rounding.h"
 
 namespace halvek {
 
@@ -131,7 +132,7 @@ void TForm1::FillAudio(std::int16_t* Buffer, int Count) {
     // Clipped with min and max rather than branches: a loud mix crosses the
     // limit at random.
     s = std::max(-kClip, std::min(s, kClip));
-    Buffer[i] = static_cast<std::int16_t>(std::nearbyint(s * kFullScale));
+    Buffer[i] = static_cast<std::int16_t>(RoundHalfEven(s * kFullScale));
   }
   FNoiseSeed = noise;
   FVoltbikePhase = humPhase;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/form.h"
+#include "game/rounding.h"
 
 namespace halvek {
 
@@ -45,8 +46,7 @@ double Frac(double v) {
 }
 
 int Px(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<int>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
+  return ToPixel(v);
 }
 
 void DrawGrid(TCanvas& c) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/form.h"
+#include "game/rounding.h"
 
 namespace halvek {
 
@@ -91,14 +92,8 @@ constexpr double kAdvance = 1.45;
 constexpr double kCopyrightAdvance = 1.55;
 constexpr double kGap = 0.45;
 
-// Nearest pixel, halves to even. Values beyond any sensible playfield are
-// pinned so the conversion stays defined; NaN goes to 0.
 int Px(double v) {
-  constexpr double kLimit = 1e9;
-  if (std::isnan(v)) return 0;
-  if (v < -kLimit) return -static_cast<int>(kLimit);
-  if (v > kLimit) return static_cast<int>(kLimit);
-  return static_cast<int>(std::nearbyint(v));
+  return ToPixel(v);
 }
 
 void Polyline(TCanvas& c, const TPoint* pts, int count, double x, double y, double size) {
