@@ -7,7 +7,8 @@ set -euo pipefail
 play_pkgs=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libfontconfig-dev fonts-dejavu-core zlib1g-dev libpng-dev)
 test_pkgs=("${play_pkgs[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool
-  x11-utils imagemagick sox openbox clang clang-format libclang-rt-14-dev libpng-dev)
+  x11-utils imagemagick sox openbox clang clang-format libclang-rt-14-dev libpng-dev
+  g++-mingw-w64-x86-64-posix wine wine64)
 
 case "${1:-test}" in
   play) wanted=("${play_pkgs[@]}") ;;

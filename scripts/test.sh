@@ -4,7 +4,8 @@
 #  2. the suite again and a one-hour soak under AddressSanitizer + UBSan;
 #  3. the audio stream and trigger tests under ThreadSanitizer;
 #  4. a short fuzzing run over the splash picture loader;
-#  5. the .deb package build.
+#  5. the Windows build: the unit-test suite and an end-to-end run under Wine;
+#  6. the .deb package build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -39,6 +40,9 @@ if grep -q HALVEK_FUZZ CMakeLists.txt; then
   mkdir -p build/fuzz/corpus
   build/fuzz/splash_fuzz -max_total_time=30 -print_final_stats=1 build/fuzz/corpus fuzz/corpus
 fi
+
+step "Windows: unit tests and end-to-end run under Wine"
+bash scripts/test-win.sh build/win
 
 if grep -q CPack CMakeLists.txt; then
   step "Debian package"

@@ -24,9 +24,23 @@ void* Allocate(std::size_t size) {
 void* AllocateAligned(std::size_t size, std::align_val_t align) {
   Count(size);
   const std::size_t a = static_cast<std::size_t>(align);
+#ifdef _WIN32
+  // The Windows C runtime's free() cannot release an over-aligned block, so
+  // it has a pair of its own.
+  return _aligned_malloc(size == 0 ? 1 : size, a);
+#else
   // aligned_alloc wants the size to be a multiple of the alignment.
   const std::size_t rounded = (size + a - 1) / a * a;
   return std::aligned_alloc(a, rounded == 0 ? a : rounded);
+#endif
+}
+
+void FreeAligned(void* p) {
+#ifdef _WIN32
+  _aligned_free(p);
+#else
+  std::free(p);
+#endif
 }
 }  // namespace
 
@@ -52,6 +66,7 @@ std::size_t FirstArmedAllocationSize() {
 
 using halvek::test_support::Allocate;
 using halvek::test_support::AllocateAligned;
+using halvek::test_support::FreeAligned;
 
 void* operator new(std::size_t size) {
   if (void* p = Allocate(size)) return p;
@@ -101,20 +116,20 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
   std::free(p);
 }
 void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
+  FreeAligned(p);
 }
 void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
+  FreeAligned(p);
 }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
+  FreeAligned(p);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
+  FreeAligned(p);
 }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(p);
+  FreeAligned(p);
 }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(p);
+  FreeAligned(p);
 }
