@@ -40,9 +40,9 @@ read -r l t r b <<<"$TITLE_BOX"
 [ "$SCORE" = 00 ] || fail_with_snap "the title shows score '$SCORE'"
 # The prompt blinks: seen both shown and hidden.
 prompt_is() { screen_is title && [ "$PROMPT" -eq "$1" ]; }
-poll 3 prompt_is 1 || fail_with_snap "the title prompt never showed"
+poll_blink 3 prompt_is 1 || fail_with_snap "the title prompt never showed"
 save_doc title
-poll 3 prompt_is 0 || fail_with_snap "the title prompt never blinked off"
+poll_blink 3 prompt_is 0 || fail_with_snap "the title prompt never blinked off"
 
 # Enter: a new game in the hub, sector 0 selected and blinking yellow and
 # blue at width 2, the others blue at width 1.
@@ -52,7 +52,9 @@ poll 3 boxes_are "Y2 B1 B1 B1" || fail_with_snap "hub boxes [$BOXES], wanted sec
 [ "$DISCS" = 3 ] && [ "$SCORE" = 00 ] && [ "$LEVEL" = 1 ] ||
   fail_with_snap "new game shows score '$SCORE', discs '$DISCS', level '$LEVEL'"
 save_doc hub
-poll 3 boxes_are "B2 B1 B1 B1" || fail_with_snap "sector 0 never blinked blue (boxes [$BOXES])"
+# Blue for a quarter of every third of a second.
+poll_blink 4 boxes_are "B2 B1 B1 B1" ||
+  fail_with_snap "sector 0 never blinked blue (boxes [$BOXES])"
 
 # Right selects sector 1 and holding it longer moves no further; Down then
 # selects sector 3, below it.

@@ -94,9 +94,9 @@ done
 [ "$MESSAGE_CHARS" -eq 11 ] || fail_with_snap "game-over message of $MESSAGE_CHARS characters"
 [ -z "$DISCS" ] || fail_with_snap "the game-over screen shows a disc counter '$DISCS'"
 prompt_is() { screen_is gameover && [ "$PROMPT" -eq "$1" ]; }
-poll 3 prompt_is 1 || fail_with_snap "the game-over prompt never showed"
+poll_blink 3 prompt_is 1 || fail_with_snap "the game-over prompt never showed"
 save_doc game_over
-poll 3 prompt_is 0 || fail_with_snap "the game-over prompt never blinked off"
+poll_blink 3 prompt_is 0 || fail_with_snap "the game-over prompt never blinked off"
 
 # Enter: a new game with three discs and no score.
 start_new_game

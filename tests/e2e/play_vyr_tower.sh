@@ -24,11 +24,28 @@ score_rose() {
 }
 
 near_tower() {
-  screen_is vyrtower stageclear || return $?
+  screen_is vyrtower stageclear hub || return $?
   [ "$SCREEN" = vyrtower ] || return 0
   [ "$PLAYER" != none ] && [ "${PLAYER#*,}" != "$PLAYER" ] || return 1
   local y="${PLAYER#*,}"
   [ "${y%.*}" -le 190 ]
+}
+
+# step_to X: sideways until the player's centre is within 10 of X; then a
+# short step up points its fire up again.
+step_to() {
+  local want="$1" x dx key _
+  for _ in 1 2 3 4 5 6; do
+    screen_is vyrtower || return 0
+    [ "$PLAYER" != none ] || return 0
+    x="${PLAYER%,*}"
+    dx=$((want - ${x%.*}))
+    [ "${dx#-}" -le 10 ] && break
+    if [ "$dx" -gt 0 ]; then key=Right; else key=Left; fi
+    # In short steps, so that a bug that gets the player is seen soon.
+    tap "$key" "$(awk -v d="${dx#-}" 'BEGIN { d /= 240; printf "%.3f", d < 0.3 ? d : 0.3 }')"
+  done
+  tap Up 0.04
 }
 
 start_play
@@ -37,25 +54,37 @@ for attempt in 1 2 3; do
   discs="$DISCS"
   enter_sector 3 vyrtower
   base="$((10#$SCORE))" SCORE_SEEN=""
-  # Bugs cross the line of fire above the player within a second or two.
+  # Bugs cross the line of fire above the player within a second or two;
+  # if none does, the player steps under the nearest one.
   xdotool keydown space
-  if ! poll 4 score_rose; then
+  for _ in 1 2 3; do
+    poll 2 score_rose && break
+    eval "$(probe "$SNAP" vyrbug)"
+    [ "$BUG_X" = none ] || step_to "$BUG_X"
+  done
+  if ! score_rose; then
     xdotool keyup space
-    fail_with_snap "no bug shot in 4 s (screen $SCREEN)"
+    fail_with_snap "no bug shot (screen $SCREEN)"
   fi
   if [ "$SCREEN" = vyrtower ]; then
+    step_to 512
     xdotool keydown Up
     poll 2 screen_is vyrtower stageclear && save_doc vyr_tower
     poll 4 near_tower
     xdotool keyup Up
     # A closed tower opens again within 1.8 s.
-    poll 4 screen_is stageclear gameover
+    poll 4 screen_is stageclear gameover hub
   fi
   xdotool keyup space
-  [ "$SCREEN" = stageclear ] || fail_with_snap "the run ended on $SCREEN"
-  [ "$MESSAGE_CHARS" -eq "$WON_CHARS" ] && break
-  [ "$MESSAGE_CHARS" -eq "$LOST_CHARS" ] ||
-    fail_with_snap "pause message of $MESSAGE_CHARS characters"
+  case "$SCREEN" in
+    stageclear)
+      [ "$MESSAGE_CHARS" -eq "$WON_CHARS" ] && break
+      [ "$MESSAGE_CHARS" -eq "$LOST_CHARS" ] ||
+        fail_with_snap "pause message of $MESSAGE_CHARS characters"
+      ;;
+    hub) ;; # the pause went by between two screenshots
+    *) fail_with_snap "the run ended on $SCREEN" ;;
+  esac
   [ "$DISCS" -eq $((discs - 1)) ] || fail_with_snap "a lost disc left DISCS at '$DISCS'"
   echo "try $attempt: a bug got the player"
   wait_screen 3 hub

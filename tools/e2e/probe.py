@@ -14,6 +14,7 @@ where the game draws them.
   probe.py SHOT zelhit BEFORE SECONDS LEVEL
                             the ring broken since BEFORE, SECONDS earlier
   probe.py SHOT tank        player, barrel angle, shells and tanks of the maze
+  probe.py SHOT vyrbug      the x of the tower arena's bug nearest above the player
 """
 import math
 import sys
@@ -42,6 +43,8 @@ VOLT_RIVAL_TRAIL = 0xFFCD32
 RING_CORES = (0xFF5AEB, 0xFFB43C, 0x5AFF82, 0xAA78FF, 0x5A96FF)
 TANK_LIGHT_CORE = 0xFF4B4B
 TANK_HEAVY_CORE = 0xFFC33C
+
+BUG_CORE = 0xF55FFF
 
 CONE_CENTRE = (512, 165)
 
@@ -453,6 +456,23 @@ def tank(shot):
     return out
 
 
+# ---- vyr tower ----
+
+def vyr_bug(shot):
+    """The x of the bug nearest in x to the player among those well above
+    it, or none."""
+    player = centre_of(shot.points(110, 100, 915, 710, [PLAYER_CORE]))
+    if not player:
+        return {"BUG_X": "none"}
+    bugs = [centre_of(g) for g in components(shot.points(110, 100, 915, 710, [BUG_CORE]))
+            if len(g) >= 10]
+    above = [b for b in bugs if b[1] < player[1] - 60]
+    if not above:
+        return {"BUG_X": "none"}
+    nearest = min(above, key=lambda b: abs(b[0] - player[0]))
+    return {"BUG_X": round(nearest[0])}
+
+
 def main(argv):
     if len(argv) < 3:
         sys.stderr.write(__doc__)
@@ -470,6 +490,8 @@ def main(argv):
         values = zel_hit(shot, Shot(argv[3]), float(argv[4]), int(argv[5]))
     elif query == "tank":
         values = tank(shot)
+    elif query == "vyrbug":
+        values = vyr_bug(shot)
     else:
         sys.stderr.write("probe: unknown query %s\n" % query)
         return 2
