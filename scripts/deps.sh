@@ -8,7 +8,7 @@ play_pkgs=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl
   libfontconfig-dev fonts-dejavu-core zlib1g-dev libpng-dev)
 test_pkgs=("${play_pkgs[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool
   x11-utils imagemagick sox openbox clang clang-format libclang-rt-14-dev libpng-dev
-  g++-mingw-w64-x86-64-posix wine wine64)
+  g++-mingw-w64-x86-64-posix wine wine64 python3)
 
 case "${1:-test}" in
   play) wanted=("${play_pkgs[@]}") ;;
