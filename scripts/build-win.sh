@@ -7,23 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/win}"
 
-pkgs=(cmake g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest)
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  else
-    echo "Missing Debian packages. Install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-fi
-
+bash scripts/deps.sh win
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEK_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target halvek halvek_tests

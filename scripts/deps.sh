@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a task needs: "play" (build and run the game)
-# or "test" (build and run every test). As root it runs apt-get itself;
+# Installs the Debian packages a task needs: "play" (build and run the game),
+# "test" (build and run every test), "win" (the Windows cross build) or
+# "win-test" (that build's tests under Wine). As root it runs apt-get itself;
 # otherwise it prints the exact command to run and fails.
 set -euo pipefail
 
@@ -10,10 +11,16 @@ test_pkgs=("${play_pkgs[@]}" googletest libgtest-dev libgmock-dev libbenchmark-d
   x11-utils imagemagick sox openbox clang clang-format libclang-rt-14-dev libpng-dev
   g++-mingw-w64-x86-64-posix wine wine64 python3)
 
+# The Windows cross build, and what running its tests under Wine adds.
+win_pkgs=(cmake g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest)
+win_test_pkgs=("${win_pkgs[@]}" wine wine64 xvfb xdotool x11-utils imagemagick)
+
 case "${1:-test}" in
   play) wanted=("${play_pkgs[@]}") ;;
   test) wanted=("${test_pkgs[@]}") ;;
-  *) echo "usage: $0 play|test" >&2; exit 2 ;;
+  win) wanted=("${win_pkgs[@]}") ;;
+  win-test) wanted=("${win_test_pkgs[@]}") ;;
+  *) echo "usage: $0 play|test|win|win-test" >&2; exit 2 ;;
 esac
 
 missing=()
