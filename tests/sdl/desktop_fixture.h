@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/sdl/sdl_host.h"
+
 namespace halvek::desktop_test {
 
 class TXvfb {
@@ -122,6 +124,7 @@ class TDesktopTest : public ::testing::Test {
     TXvfb& server = TXvfb::Instance();
     if (!server.Running()) GTEST_SKIP() << server.Problem();
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ChooseSurfacePath();  // as the game does
   }
   void TearDown() override { SDL_Quit(); }
 

@@ -45,6 +45,7 @@ int CannotOpenWindow() {
 
 int RunGame() {
   if (!InitVideo()) return CannotOpenWindow();
+  ChooseSurfacePath();
 
   // ---- splash screen: shown here, before the main window exists ----
   ShowSdlSplash("HALVEK", "0.1.8", 3000);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "platform/sdl/sdl_waveout.h"
@@ -24,6 +25,20 @@ bool IsReturnKey(SDL_Scancode sc) {
 }
 
 }  // namespace
+
+void ChooseSurfacePath() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  // On X11 SDL would back the window surface with a texture of an OpenGL
+  // renderer, which without a GPU driver is Mesa's software rasterizer: a
+  // dozen threads, a core or more and ~100 MB for a copy that X's shared
+  // memory does at a fraction of the cost. A normal-priority hint leaves a
+  // user's own SDL_FRAMEBUFFER_ACCELERATION in the environment in charge.
+  // Wayland and KMSDRM have no such path in SDL: their window surface is
+  // always a renderer's texture, and there a compositor or a DRM device means
+  // a real GPU, so SDL's own choice stands.
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
 
 TSdlHost::TSdlHost() {
   // No background is ever painted by the system: every pixel comes from a

@@ -10,6 +10,10 @@
 
 namespace halvek {
 
+// Picks how window surfaces reach the screen; call after SDL video is up and
+// before the first window exists (the splash's included).
+void ChooseSurfacePath();
+
 class TSdlHost final : public THost {
  public:
   // Creates the main window, hidden, 1024 x 768 and centred; SDL video must be
