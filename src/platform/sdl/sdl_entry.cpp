@@ -1,6 +1,11 @@
 #include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -36,6 +41,47 @@ bool InitVideo() {
   return false;
 }
 
+// HALVEK_COUNT_PRESENTS=1 makes the game say how many frames it has shown,
+// on SIGUSR1 and at exit, for benchmarks of the real program. Off, nothing
+// but the host's one counter is touched.
+const std::atomic<std::uint64_t>* gPresents = nullptr;
+
+// Only async-signal-safe calls: the digits are written by hand.
+void WritePresents(int) {
+  if (gPresents == nullptr) return;
+  char line[48] = "halvek: presents ";
+  std::size_t n = std::strlen(line);
+  char digits[24];
+  std::size_t d = 0;
+  std::uint64_t v = gPresents->load(std::memory_order_relaxed);
+  do {
+    digits[d++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (d > 0) line[n++] = digits[--d];
+  line[n++] = '\n';
+  const ssize_t written = write(STDERR_FILENO, line, n);
+  (void)written;
+}
+
+void CountPresents(const TSdlHost& host) {
+  const char* wanted = std::getenv("HALVEK_COUNT_PRESENTS");
+  if (wanted == nullptr || *wanted == '\0' || std::strcmp(wanted, "0") == 0) return;
+  gPresents = &host.Presents();
+  struct sigaction action {};
+  action.sa_handler = &WritePresents;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGUSR1, &action, nullptr);
+}
+
+void StopCountingPresents() {
+  if (gPresents == nullptr) return;
+  signal(SIGUSR1, SIG_IGN);
+  WritePresents(0);
+  gPresents = nullptr;
+}
+
 int CannotOpenWindow() {
   std::fprintf(stderr, "halvek: cannot open a window: %s\n", SDL_GetError());
   return 1;
@@ -63,7 +109,9 @@ int RunGame() {
     host.AttachEvents(form.get());
     form->FormCreate();
     host.Show();
+    CountPresents(host);
     host.Run();
+    StopCountingPresents();
     // Escape and the close button end up here alike.
     form->FormDestroy();
     host.AttachEvents(nullptr);

@@ -232,6 +232,9 @@ void TSdlHost::PresentScreen() {
     SDL_BlitSurface(FOwnSurface, nullptr, target, nullptr);
   }
   FLocked = TLocked::None;
+  // A plain load and store: only this thread writes it, and a signal handler
+  // may read it (see sdl_entry.cpp).
+  FPresents.store(FPresents.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   // A surface that went stale meanwhile refuses the update; the size change
   // that made it stale brings a resize and a fresh present.
   SDL_UpdateWindowSurface(FWindow);

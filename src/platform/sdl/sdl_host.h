@@ -4,6 +4,7 @@
 // high-resolution clock, and SDL audio through the wave-out adapter.
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/host.h"
@@ -35,6 +36,9 @@ class TSdlHost final : public THost {
   void HandleEvents();
   void HandleEvent(const SDL_Event& event);
   bool CloseRequested() const { return FCloseRequested; }
+
+  // Frames shown so far; lock-free, so a signal handler may read it.
+  const std::atomic<std::uint64_t>& Presents() const { return FPresents; }
 
   void ToggleFullscreen();
   bool IsFullscreen() const;
@@ -90,6 +94,7 @@ class TSdlHost final : public THost {
   SDL_Scancode FSwallowedReturn = SDL_SCANCODE_UNKNOWN;
 
   SDL_GameController* FControllers[kMaxControllers] = {};
+  std::atomic<std::uint64_t> FPresents{0};
 };
 
 }  // namespace halvek
