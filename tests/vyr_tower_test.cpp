@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -422,13 +423,148 @@ TEST_F(VyrTowerArena, BugsTurnBackOutsideTheirBandWithoutBeingPulledIn) {
   EXPECT_EQ(bottom.VY, -100);
   EXPECT_EQ(inside.VX, -100);
   EXPECT_EQ(inside.VY, 100);
+}
 
-  // A bug far outside flips again every frame it is still out.
-  TEnemy& far = PlaceEnemy(3, 100, 400, -100, 0);
-  form->UpdateVyrTower(0.02);
-  EXPECT_EQ(far.VX, 100);
-  form->UpdateVyrTower(0.02);
-  EXPECT_EQ(far.VX, -100);
+// Steps the arena and watches every bug against its band, axis by axis.
+class VyrTowerBand : public VyrTowerArena {
+ protected:
+  static constexpr double kMinX = 135, kMaxX = 889, kMinY = 125, kMaxY = 685;
+
+  // The level-10 swarm (the whole pool) at up to 2.5 times its speed, about as
+  // fast as new bugs get at high levels, in an arena nothing can end. Slots 0-3
+  // sit half a pixel inside each side heading out at 200 px/s, so every run
+  // starts with four crossings in its first frame.
+  void EnterSwarm() {
+    Enter(10);
+    form->FBugSpawnTimer = 1e9;
+    form->FInvulnTimer = 1e9;
+    form->FVyrTowerOpen = false;
+    form->FVyrTowerOpenTimer = 1e9;
+    for (TEnemy& e : form->FEnemies) {
+      e.VX *= 2.5;
+      e.VY *= 2.5;
+    }
+    PlaceEnemy(0, kMinX + 0.5, 300, -200, 0);
+    PlaceEnemy(1, kMaxX - 0.5, 500, 200, 0);
+    PlaceEnemy(2, 300, kMinY + 0.5, 0, -200);
+    PlaceEnemy(3, 700, kMaxY - 0.5, 0, 200);
+  }
+
+  void StepWatched(double dt) {
+    TEnemy before[kEnemyCount];
+    std::copy(std::begin(form->FEnemies), std::end(form->FEnemies), before);
+    form->UpdateVyrTower(dt);
+    ++frame;
+    for (int i = 0; i < kEnemyCount; ++i) {
+      const TEnemy& e = form->FEnemies[i];
+      if (!e.Active) continue;
+      ASSERT_NO_FATAL_FAILURE(WatchAxis(i, 0, before[i].X, e.X, e.VX, kMinX, kMaxX));
+      ASSERT_NO_FATAL_FAILURE(WatchAxis(i, 1, before[i].Y, e.Y, e.VY, kMinY, kMaxY));
+    }
+  }
+
+  static double Depth(double pos, double lo, double hi) {
+    return pos < lo ? lo - pos : pos > hi ? pos - hi : 0;
+  }
+
+  // Axis 0 is x, 1 is y: a bug in a corner counts on each on its own.
+  void WatchAxis(int slot, int axis, double was, double pos, double v, double lo, double hi) {
+    const double depth = Depth(pos, lo, hi);
+    int& run = framesOut[slot][axis];
+    run = depth > 0 ? run + 1 : 0;
+    longestOut = std::max(longestOut, run);
+    if (depth == 0) return;
+    if (Depth(was, lo, hi) == 0) ++crossings;
+    ASSERT_TRUE(pos < lo ? v > 0 : v < 0)
+        << "frame " << frame << ", slot " << slot << ": outside in "
+        << "xy"[axis] << " at " << pos << " and heading further out";
+    deepest = std::max(deepest, depth / std::abs(v));
+  }
+
+  int frame = 0;
+  int framesOut[kEnemyCount][2] = {};  // consecutive frame ends outside, per bug and axis
+  int longestOut = 0;
+  int crossings = 0;
+  double deepest = 0;  // seconds a bug needs at its own speed to get back in
+};
+
+TEST_F(VyrTowerBand, BugsOutsideTheBandHeadBackInWhateverTheFrameTimes) {
+  struct Case {
+    const char* name;
+    double (*dt)(int frame, TRandom& r);
+    // A bug that crosses in a frame of length L has moved at most L times its
+    // speed past the line, and heading in it covers that again once the frames
+    // after add up to L: with fixed frames it is back in on the next frame,
+    // otherwise after at most floor(longest frame / shortest frame) more.
+    int longestOut;
+  };
+  const Case cases[] = {
+      {"fixed 1/60 s", [](int, TRandom&) { return 1.0 / 60; }, 1},
+      {"fixed 0.05 s", [](int, TRandom&) { return 0.05; }, 1},
+      {"uneven 10-24 ms, now and then 50 ms",
+       [](int, TRandom& r) { return r.Real() < 0.03 ? 0.05 : 0.010 + 0.014 * r.Real(); }, 1 + 5},
+      {"one 50 ms frame first, then 16 ms", [](int f, TRandom&) { return f == 0 ? 0.05 : 0.016; },
+       1 + 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewForm();
+    SetUp();
+    EnterSwarm();
+    frame = longestOut = crossings = 0;
+    deepest = 0;
+    std::fill(&framesOut[0][0], &framesOut[0][0] + 2 * kEnemyCount, 0);
+    TRandom r;
+    r.Seed(77);
+    for (double t = 0; t < 60;) {
+      const double dt = c.dt(frame, r);
+      ASSERT_NO_FATAL_FAILURE(StepWatched(dt));
+      t += dt;
+    }
+    EXPECT_EQ(form->FStage, stVyrTower);
+    EXPECT_GT(crossings, 100);
+    EXPECT_LE(longestOut, c.longestOut);
+    // Uneven rows did carry some bug deeper than its next step.
+    if (c.longestOut > 1) {
+      EXPECT_GE(longestOut, 2);
+    }
+    // Never deeper than one clamped step.
+    EXPECT_LE(deepest, 0.05 + 1e-12);
+  }
+}
+
+TEST_F(VyrTowerBand, BugPlacedFarOutsideTurnsBackOnceAndComesIn) {
+  struct Case {
+    const char* name;
+    double x, y, vx, vy;
+    int framesOut;
+  };
+  // 75.5 px out at 100 px/s and 1/60 s frames: 45.3 frames to come in, and a
+  // bug heading out goes one frame further before it turns.
+  const Case cases[] = {
+      {"left, heading in", kMinX - 75.5, 400, 100, 0, 45},
+      {"left, heading out", kMinX - 75.5, 400, -100, 0, 47},
+      {"below, heading in", 500, kMaxY + 75.5, 0, -100, 45},
+      {"below, heading out", 500, kMaxY + 75.5, 0, 100, 47},
+      {"below left, heading out on both", kMinX - 75.5, kMaxY + 75.5, -100, 100, 47},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnterQuiet();
+    frame = 0;
+    framesOut[0][0] = framesOut[0][1] = 0;
+    PlaceEnemy(0, c.x, c.y, c.vx, c.vy);
+    int out = 0;
+    while (frame < 200) {
+      ASSERT_NO_FATAL_FAILURE(StepWatched(1.0 / 60));
+      const int now = std::max(framesOut[0][0], framesOut[0][1]);
+      if (now == 0) break;
+      out = now;
+    }
+    EXPECT_EQ(out, c.framesOut);
+    EXPECT_EQ(std::abs(form->FEnemies[0].VX), std::abs(c.vx));
+    EXPECT_EQ(std::abs(form->FEnemies[0].VY), std::abs(c.vy));
+  }
 }
 
 TEST_F(VyrTowerArena, ShotOverTwoBugsDestroysTheLowerSlotOnly) {

@@ -116,9 +116,10 @@ void TForm1::UpdateVyrTower(double dt) {
     if (!bug.Active) continue;
     bug.X += bug.VX * dt;
     bug.Y += bug.VY * dt;
-    // No pull-back: a bug far outside flips every frame until it drifts in.
-    if (bug.X < kBugMinX || bug.X > kBugMaxX) bug.VX = -bug.VX;
-    if (bug.Y < kBugMinY || bug.Y > kBugMaxY) bug.VY = -bug.VY;
+    // No pull-back, and a flip only while heading out: a bug that a long frame
+    // carried deeper than the next step keeps heading in instead of shaking there.
+    if ((bug.X < kBugMinX && bug.VX < 0) || (bug.X > kBugMaxX && bug.VX > 0)) bug.VX = -bug.VX;
+    if ((bug.Y < kBugMinY && bug.VY < 0) || (bug.Y > kBugMaxY && bug.VY > 0)) bug.VY = -bug.VY;
     if (FInvulnTimer <= 0 && Distance(bug.X, bug.Y, FPlayerX, FPlayerY) < kContactRadius) {
       SpawnExplosion(FPlayerX, FPlayerY, 35, kPlayerSparks);
       LoseLife();
