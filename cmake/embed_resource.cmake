@@ -41,7 +41,9 @@ endif()
 set(HALVEK_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 function(halvek_embed_resource target name file)
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/resources/${name}.cpp)
+  # One unit per target: two targets sharing one generated file would have
+  # parallel builds write it at the same time.
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/resources/${target}/${name}.cpp)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DRESOURCE_NAME=${name} -DRESOURCE_FILE=${file}
             -DRESOURCE_OUT=${out} -P ${HALVEK_EMBED_SCRIPT}

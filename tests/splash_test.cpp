@@ -378,6 +378,34 @@ TEST(SplashResources, RegisteredBytesAreFoundByName) {
   EXPECT_EQ(FindEmbeddedResource("SPLASH_IMG"), nullptr);
 }
 
+// ---- which files are read at all ----
+
+TEST(SplashFile, OnlyRegularFilesUpTo32MiBAreRead) {
+  struct TCase {
+    bool Regular;
+    std::uint64_t Size;
+    const char* Refusal;  // in the reason; null: read
+  };
+  const TCase cases[] = {
+      {true, 0, nullptr},
+      {true, 32u << 20, nullptr},
+      {true, (32u << 20) + 1, "file of 33554433 bytes is too large (at most 33554432)"},
+      {true, ~std::uint64_t{0}, "too large"},
+      {false, 0, "not a regular file"},
+      {false, 100, "not a regular file"},
+  };
+  for (const TCase& c : cases) {
+    std::string error;
+    const bool read = SplashFileReadable(c.Regular, c.Size, error);
+    const std::string tag =
+        std::string(c.Regular ? "regular, " : "not regular, ") + std::to_string(c.Size) + " bytes";
+    EXPECT_EQ(read, c.Refusal == nullptr) << tag << ": " << error;
+    if (c.Refusal != nullptr) {
+      EXPECT_NE(error.find(c.Refusal), std::string::npos) << tag << ": " << error;
+    }
+  }
+}
+
 #if HALVEK_HAVE_PNG
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {

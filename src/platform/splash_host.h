@@ -25,7 +25,8 @@ class TSplashHost {
   // empty when the system cannot tell.
   virtual std::string ExecutablePath() = 0;
   virtual bool FileExists(const std::string& path) = 0;
-  // The whole file; false with the reason when it cannot be read.
+  // The whole file, if it is a regular one of a size a picture can have;
+  // false with the reason otherwise.
   virtual bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes,
                         std::string& error) = 0;
   // PNG bytes into a 24-bit picture; false with the decoder's reason.

@@ -265,6 +265,19 @@ bool LoadSplashPng(TSplashHost& host, const std::uint8_t* data, std::size_t size
   return true;
 }
 
+bool SplashFileReadable(bool regularFile, std::uint64_t size, std::string& error) {
+  if (!regularFile) {
+    error = "not a regular file";
+    return false;
+  }
+  if (size > kSplashMaxFileBytes) {
+    error = "file of " + std::to_string(size) + " bytes is too large (at most " +
+            std::to_string(kSplashMaxFileBytes) + ")";
+    return false;
+  }
+  return true;
+}
+
 std::unique_ptr<TSplashForm> TSplashForm::CreateSplash(TSplashHost& host,
                                                        const std::string& AGameTitle,
                                                        const std::string& AVersion,

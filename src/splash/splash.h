@@ -139,6 +139,15 @@ bool LoadSplashPng(TSplashHost& host, const std::uint8_t* data, std::size_t size
 constexpr int kSplashMaxSide = 8192;
 constexpr std::int64_t kSplashMaxPixels = 4096 * 4096;
 
+// Largest splash.png read, far above any real picture (the built-in one is
+// under 1 MiB): a file the size of a disk would take the memory and the time.
+constexpr std::uint64_t kSplashMaxFileBytes = 32u << 20;
+
+// Whether the file a host has opened may be read as the splash picture: a
+// regular file of at most kSplashMaxFileBytes. A pipe or a device could
+// block start-up or never end. False with the reason otherwise.
+bool SplashFileReadable(bool regularFile, std::uint64_t size, std::string& error);
+
 // The window's client area as it looks: its background colour with the
 // picture scaled into PictureRect (area-averaged). The title is the host's
 // to draw, in its own font. Sizes window to the client area.

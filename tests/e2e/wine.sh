@@ -11,7 +11,8 @@
 # CTest passes <halvek> <builddir>. A Linux build has no halvek.exe: then
 # HALVEK_WINE_BUILD names a Windows build directory (scripts/build-win.sh), or
 # the script is skipped (77). When the X server cannot give the game the
-# keyboard, the keyboard steps are skipped (77) rather than failed.
+# keyboard, the keyboard steps are skipped (77) rather than failed. First of
+# all, without a display the game says so in one line and exits with 1.
 set -u
 
 exe="${1:?usage: $0 halvek[.exe] [build-dir]}"
@@ -171,6 +172,20 @@ give_focus() {
 
 start_xvfb
 prepare_prefix
+
+# Without any display: one line that says so (as on Linux) and exit code 1.
+# The server started for it would keep the missing display, so it goes.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 wine "$exe" >"$TMP/game.out" 2>"$TMP/game.err" ||
+  status=$?
+wineserver -k >/dev/null 2>&1
+wineserver -w
+[ "$status" = 1 ] || fail "exit code $status without a display, wanted 1"
+said="$(tr -d '\r' <"$TMP/game.err" | grep 'halvek:')"
+[ "$said" = "halvek: cannot open a window: no display" ] ||
+  fail "without a display the game said: $(cat "$TMP/game.err")"
+echo "no display: $said"
+
 (cd "$(dirname "$exe")" && exec wine "$exe") >"$TMP/game.out" 2>"$TMP/game.err" &
 GAME_PID=$!
 

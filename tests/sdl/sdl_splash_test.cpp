@@ -1,13 +1,17 @@
 #include "platform/sdl/sdl_splash.h"
 
 #include <SDL_image.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -298,6 +302,46 @@ TEST(SdlSplashHost, FilesAreReadWholeAndFoldersDoNotCount) {
   EXPECT_TRUE(read == data);
   EXPECT_FALSE(host.ReadFile(dir + "/nothing.png", read, error));
   EXPECT_FALSE(error.empty());
+  std::filesystem::remove_all(dir);
+}
+
+// What a user may leave as splash.png: none of these is read, and none may
+// hold start-up (a FIFO without a writer blocked it; /dev/zero never ends).
+TEST(SdlSplashHost, PipesDevicesFoldersAndHugeFilesAreRefusedAtOnce) {
+  const std::string dir = "/tmp/halvek-sdl-odd-" + std::to_string(getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/folder");
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir + "/zero");
+  std::ofstream(dir + "/huge").close();
+  // Sparse: the size is there, the blocks are not.
+  std::filesystem::resize_file(dir + "/huge", 100u << 20);
+  struct TCase {
+    const char* Name;
+    const char* Reason;
+  };
+  const TCase cases[] = {{"fifo", "not a regular file"},
+                         {"zero", "not a regular file"},
+                         {"folder", "not a regular file"},
+                         {"huge", "file of 104857600 bytes is too large"}};
+  for (const TCase& c : cases) {
+    const std::string path = dir + "/" + c.Name;
+    std::vector<std::uint8_t> bytes{1, 2, 3};
+    std::string error;
+    auto read = std::async(std::launch::async, [&] {
+      TSdlSplashHost host;
+      return host.ReadFile(path, bytes, error);
+    });
+    if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << c.Name << ": still reading after 20 s";
+      // A writer that comes and goes lets a blocked FIFO reader go.
+      const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) close(writer);
+    }
+    EXPECT_FALSE(read.get()) << c.Name;
+    EXPECT_NE(error.find(c.Reason), std::string::npos) << c.Name << ": " << error;
+    EXPECT_TRUE(bytes.empty()) << c.Name;
+  }
   std::filesystem::remove_all(dir);
 }
 

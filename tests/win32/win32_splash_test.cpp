@@ -149,6 +149,10 @@ TEST(Win32SplashHost, TheBuiltInPictureIsAResourceOfTheProgram) {
   TWin32SplashHost host;
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
+#if !HALVEK_EMBED_SPLASH
+  EXPECT_FALSE(host.FindResource("SPLASH_IMG", data, size)) << "built without the picture";
+  GTEST_SKIP() << "built without the picture";
+#endif
   ASSERT_TRUE(host.FindResource("SPLASH_IMG", data, size));
   EXPECT_EQ(size, std::filesystem::file_size(std::filesystem::path(HALVEK_SOURCE_DIR) / "assets" /
                                              "splash.png"));
@@ -183,6 +187,49 @@ TEST(Win32SplashHost, FindsTheExecutableAndReadsFiles) {
   EXPECT_FALSE(host.FileExists(path));
   EXPECT_FALSE(host.ReadFile(path, bytes, error));
   EXPECT_FALSE(error.empty());
+}
+
+// What a user may leave as splash.png: only a file on a disk, of a sane
+// size, is read; a device or a pipe could block start-up or never end.
+TEST(Win32SplashHost, DevicesPipesAndHugeFilesAreRefusedUnread) {
+  TWin32SplashHost host;
+  const std::string exe = host.ExecutablePath();
+  const std::string huge = exe.substr(0, exe.find_last_of('\\')) + "\\win32_splash_huge.bin";
+  {
+    HANDLE file = CreateFileW(Utf8ToWide(huge).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end{};
+    end.QuadPart = 100 << 20;
+    EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+  }
+  const std::string pipe = "\\\\.\\pipe\\halvek-splash-" + std::to_string(GetCurrentProcessId());
+  HANDLE server = CreateNamedPipeW(Utf8ToWide(pipe).c_str(), PIPE_ACCESS_OUTBOUND,
+                                   PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  struct TCase {
+    std::string Path;
+    const char* Reason;
+  };
+  const TCase cases[] = {{"NUL", "not a regular file"},
+                         {pipe, "not a regular file"},
+                         {huge, "file of 104857600 bytes is too large"}};
+  for (const TCase& c : cases) {
+    std::vector<std::uint8_t> bytes{1, 2, 3};
+    std::string error;
+    EXPECT_FALSE(host.ReadFile(c.Path, bytes, error)) << c.Path;
+    EXPECT_NE(error.find(c.Reason), std::string::npos) << c.Path << ": " << error;
+    EXPECT_TRUE(bytes.empty()) << c.Path;
+  }
+  CloseHandle(server);
+  DeleteFileW(Utf8ToWide(huge).c_str());
+}
+
+TEST(Win32SplashHost, WithADisplayWindowsCanBeOpened) {
+  std::string why;
+  EXPECT_TRUE(DisplayUsable(why)) << why;
+  EXPECT_EQ(why, "");
 }
 
 TEST(Win32Png, EncodingIsDeterministicAndDecodesToTheSamePixels) {

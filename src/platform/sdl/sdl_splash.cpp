@@ -2,14 +2,15 @@
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -285,22 +286,42 @@ bool TSdlSplashHost::FileExists(const std::string& path) {
 bool TSdlSplashHost::ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes,
                               std::string& error) {
   bytes.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
+  // Without O_NONBLOCK a FIFO holds start-up until someone writes to it.
+  // What the path is gets asked of the opened descriptor, not of the path,
+  // which may have been swapped in between.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (n < sizeof chunk) break;
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0;
+  if (!ok) {
+    error = std::strerror(errno);
+  } else {
+    const std::uint64_t size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    ok = SplashFileReadable(S_ISREG(info.st_mode), size, error);
   }
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) error = std::strerror(err);
-  return !failed;
+  if (ok) {
+    // A regular file reads as usual from here on.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+  }
+  std::size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;  // shorter than it said
+    } else if (errno != EINTR) {
+      error = std::strerror(errno);
+      ok = false;
+    }
+  }
+  bytes.resize(ok ? done : 0);
+  close(fd);
+  return ok;
 }
 
 bool TSdlSplashHost::DecodePng(const std::uint8_t* data, std::size_t size, TBitmap& picture,

@@ -1,4 +1,5 @@
 #include <memory>
+#include <string>
 
 #include "app/entry.h"
 #include "app/form.h"
@@ -8,6 +9,14 @@
 namespace halvek {
 
 int RunGame() {
+  // With no display at all the splash and the game window would each fail
+  // in their own words; one line says what is wrong, as on Linux.
+  std::string why;
+  if (!DisplayUsable(why)) {
+    ReportWin32Problem(("cannot open a window: " + why).c_str());
+    return 1;
+  }
+
   // ---- splash screen: shown here, before the main window exists ----
   ShowWin32Splash("HALVEK", "0.1.8", 3000);
 

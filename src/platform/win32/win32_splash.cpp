@@ -58,6 +58,12 @@ std::string SystemMessage(DWORD code) {
   return WideToUtf8(message);
 }
 
+// Why a window could not be made. Without any display (Wine with no X
+// server) the system sets no error at all.
+std::string WindowFailure(DWORD code) {
+  return code == 0 ? std::string("no display") : SystemMessage(code);
+}
+
 class THandle {
  public:
   explicit THandle(HANDLE h) : FHandle(h) {}
@@ -140,13 +146,16 @@ bool TWin32SplashHost::ReadFile(const std::string& path, std::vector<std::uint8_
     error = SystemMessage(GetLastError());
     return false;
   }
+  // Only a file on a disk: a pipe or a device could block start-up or never
+  // end, and its size means nothing.
+  const bool onDisk = GetFileType(file.Get()) == FILE_TYPE_DISK;
   LARGE_INTEGER length{};
-  if (!GetFileSizeEx(file.Get(), &length)) {
+  if (onDisk && !GetFileSizeEx(file.Get(), &length)) {
     error = SystemMessage(GetLastError());
     return false;
   }
-  if (length.QuadPart > 0x7FFFFFFF) {
-    error = "file too large";
+  if (!SplashFileReadable(
+          onDisk, static_cast<std::uint64_t>(std::max<LONGLONG>(length.QuadPart, 0)), error)) {
     return false;
   }
   bytes.resize(static_cast<std::size_t>(length.QuadPart));
@@ -313,7 +322,10 @@ void TWin32SplashHost::ShowModal(TSplashForm& form) {
     wc.hInstance = FInstance;
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
     wc.lpszClassName = kWindowClass;
-    RegisterClassExW(&wc);
+    if (RegisterClassExW(&wc) == 0) {
+      ReportProblem("halvek: cannot show the splash screen: " + WindowFailure(GetLastError()));
+      return;
+    }
   }
   const DWORD style = form.BorderStyle == bsNone ? WS_POPUP : WS_OVERLAPPEDWINDOW;
   const DWORD exStyle = form.FormStyle == fsStayOnTop ? WS_EX_TOPMOST : 0;
@@ -332,11 +344,13 @@ void TWin32SplashHost::ShowModal(TSplashForm& form) {
   }
   FForm = &form;
   FPressed = false;
+  // GetClassInfoExW above leaves its own error behind.
+  SetLastError(0);
   HWND window = CreateWindowExW(exStyle, kWindowClass, kCaption, style, x, y, w, h, nullptr,
                                 nullptr, FInstance, this);
   if (window == nullptr) {
     FForm = nullptr;
-    ReportProblem("halvek: cannot show the splash screen: " + SystemMessage(GetLastError()));
+    ReportProblem("halvek: cannot show the splash screen: " + WindowFailure(GetLastError()));
     return;
   }
   if (!ComposeFrame(form, window)) ReportProblem("halvek: cannot draw the splash screen");
@@ -372,6 +386,18 @@ void TWin32SplashHost::ShowModal(TSplashForm& form) {
   FForm = nullptr;
   FreeFrame();
   if (quit) PostQuitMessage(static_cast<int>(quitCode));
+}
+
+bool DisplayUsable(std::string& why) {
+  SetLastError(0);
+  HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  if (probe == nullptr) {
+    why = WindowFailure(GetLastError());
+    return false;
+  }
+  DestroyWindow(probe);
+  return true;
 }
 
 void ShowWin32Splash(const char* AGameTitle, const char* AVersion, std::uint32_t ADurationMs) {

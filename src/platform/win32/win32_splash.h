@@ -20,6 +20,11 @@ namespace halvek {
 // stderr, when it cannot be shown).
 void ShowWin32Splash(const char* AGameTitle, const char* AVersion, std::uint32_t ADurationMs);
 
+// Whether windows can be made at all, tried with a hidden one that is never
+// shown; false with the reason ("no display" for Wine without an X server,
+// which still reports a screen but makes no window on it).
+bool DisplayUsable(std::string& why);
+
 class TWin32SplashHost : public TSplashHost {
  public:
   explicit TWin32SplashHost(HINSTANCE instance = GetModuleHandleW(nullptr));

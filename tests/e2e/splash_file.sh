@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The game built without its picture (halvek-nopicture) takes splash.png from
+# its own folder. A good one shows on the splash screen. A broken picture, a
+# FIFO, a link to /dev/zero and a 100 MB file are each refused with one line
+# on stderr: the splash comes up black with its title and the game window
+# follows. None of them may hold start-up (a FIFO used to block it until a
+# signal came; /dev/zero was read until memory ran out).
+set -u
+source "$(dirname "$0")/lib.sh.inc"
+need_tools Xvfb xdotool xwininfo import convert compare mkfifo truncate
+
+SOURCE_DIR="$(cd "$(dirname "$0")/../.." && pwd)"
+SPLASH_ID=""
+
+now_ms() { date +%s%3N; }
+
+# The game in a folder of its own, where each case puts its splash.png.
+GAME_DIR="$E2E_TMP/game"
+mkdir -p "$GAME_DIR" && cp "$GAME" "$GAME_DIR/halvek" || fail "cannot copy $GAME"
+GAME="$GAME_DIR/halvek"
+BESIDE="$(cd "$GAME_DIR" && pwd -P)/splash.png"
+
+splash_shown() {
+  SPLASH_ID="$(xdotool search --onlyvisible --name '^Starting HALVEK$' 2>/dev/null | head -n 1)"
+  [ -n "$SPLASH_ID" ] && return 0
+  kill -0 "$GAME_PID" 2>/dev/null || return 2
+  return 1
+}
+
+splash_gone() { ! xwininfo -id "$SPLASH_ID" >/dev/null 2>&1; }
+
+# Pixels of the title colour inside the label's rectangle (20,489 920x36).
+title_pixels() {
+  convert "$1" -crop 920x36+20+489 +repage -fuzz 10% -fill white -opaque '#5AF5FF' \
+    -fill black +opaque white -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+}
+
+# How far the window's upper part is from assets/splash.png scaled to fit
+# (959x540 at the top-left), as a normalised RMSE.
+picture_distance() {
+  convert "$1" -crop 959x470+0+0 +repage "$E2E_TMP/actual.png" &&
+    compare -metric RMSE "$E2E_TMP/expected.png" "$E2E_TMP/actual.png" null: 2>&1 |
+    sed -n 's/.*(\(.*\)).*/\1/p'
+}
+
+shot="$E2E_TMP/splash-shot.png"
+shows_the_picture() {
+  screenshot "$SPLASH_ID" "$shot" || return 1
+  local d
+  d="$(picture_distance "$shot")"
+  [ -n "$d" ] && awk -v d="$d" 'BEGIN { exit !(d < 0.05) }'
+}
+
+# The title is drawn in the same frame as the picture: once it shows, the
+# picture area has had its chance and must be black.
+black_with_title() {
+  screenshot "$SPLASH_ID" "$shot" || return 1
+  [ "$(title_pixels "$shot")" -gt 150 ] || return 1
+  [ "$(convert "$shot" -crop 960x470+0+0 +repage -format '%[fx:maxima]' info: 2>/dev/null)" = 0 ]
+}
+
+# run_case NAME REASON: starts the game beside the splash.png just made, and
+# checks the splash (the picture when REASON is empty, else black and one
+# line on stderr naming the file and REASON), then that the game window
+# follows Space within 5 s and Escape ends the game with 0.
+run_case() {
+  local name="$1" reason="$2" started shown_at
+  started="$(now_ms)"
+  start_game
+  poll 10 splash_shown || fail "$name: no splash window within 10 s"
+  shown_at="$(now_ms)"
+  if [ -z "$reason" ]; then
+    poll 3 shows_the_picture ||
+      fail "$name: the splash does not show splash.png (RMSE $(picture_distance "$shot"))"
+  else
+    poll 3 black_with_title || fail "$name: the splash is not black with its title"
+  fi
+  xdotool windowfocus "$SPLASH_ID" 2>/dev/null || true
+  xdotool key space
+  poll 2 splash_gone || fail "$name: Space did not close the splash"
+  WINDOW_ID=""
+  poll 5 game_window_shown || fail "$name: no game window within 5 s of the splash"
+  echo "$name: splash after $((shown_at - started)) ms, game window after $(($(now_ms) - started)) ms"
+  quit_with_escape 5
+  [ "$GAME_STATUS" -eq 0 ] || fail "$name: the game exited with $GAME_STATUS after Escape"
+
+  local lines
+  lines="$(wc -l <"$E2E_TMP/game.err")"
+  if [ -z "$reason" ]; then
+    [ "$lines" -eq 0 ] || fail "$name: the game complained: $(cat "$E2E_TMP/game.err")"
+    return 0
+  fi
+  [ "$lines" -eq 1 ] || fail "$name: wanted one line on stderr, got $lines"
+  grep -qF "halvek: cannot show splash picture $BESIDE: $reason" "$E2E_TMP/game.err" ||
+    fail "$name: unexpected message: $(cat "$E2E_TMP/game.err")"
+  echo "$name: $(cat "$E2E_TMP/game.err")"
+}
+
+# Scaled once, before any clock runs.
+convert "$SOURCE_DIR/assets/splash.png" -resize '959x540!' -crop 959x470+0+0 +repage \
+  "$E2E_TMP/expected.png" || fail "cannot scale assets/splash.png"
+start_xvfb 1920x1200x24
+
+cp "$SOURCE_DIR/assets/splash.png" "$BESIDE"
+run_case "good picture" ""
+
+head -c 4000 "$SOURCE_DIR/assets/splash.png" >"$BESIDE"
+run_case "cut-off picture" "PNG cut short"
+
+rm -f "$BESIDE" && mkfifo "$BESIDE"
+run_case "FIFO" "not a regular file"
+
+rm -f "$BESIDE" && ln -s /dev/zero "$BESIDE"
+run_case "link to /dev/zero" "not a regular file"
+
+rm -f "$BESIDE" && truncate -s 100M "$BESIDE"
+run_case "100 MB file" "file of 104857600 bytes is too large"
+
+echo "splash file ok"
