@@ -9,11 +9,18 @@ namespace halvek {
 
 namespace {
 
-constexpr int kDeviceSamples = 512;
+// SDL's period: what it takes from us at a time, and what it sizes a sound
+// server's buffer by. 11.6 ms, half one of ours, is about what desktop
+// servers commonly run at (512 frames at 48 kHz); much less and a busy
+// desktop starts to underrun.
+constexpr int kDeviceSamples = 256;
 
 // Queued headers are chained through their DeviceSlot, so queueing needs no
 // storage of its own. The queue has its own small lock: Write is called from
 // inside the audio callback (the refill) as well as from the game thread.
+// A header whose last bytes SDL has taken is held back until the next
+// callback: only then have they left SDL's buffer for the device, and only
+// then does the refill go out behind the other three.
 class TSdlWaveOut final : public TWaveOutDevice {
  public:
   TSdlWaveOut(TWaveOutProc proc, void* instance, bool ownsSubsystem)
@@ -57,22 +64,20 @@ class TSdlWaveOut final : public TWaveOutDevice {
     // Held, the device lock means the callback (and any refill it runs) is
     // not running and will not start.
     SDL_LockAudioDevice(FDevice);
-    TWaveHeader* returned = nullptr;
+    // Held-back headers played first, so they go back first.
+    TWaveHeader* returned = FDone;
+    TWaveHeader* queued = nullptr;
+    FDone = FDoneTail = nullptr;
     {
       std::lock_guard<std::mutex> hold(FQueueLock);
-      returned = FHead;
+      queued = FHead;
       FHead = nullptr;
       FTail = nullptr;
       FPlayed = 0;
     }
     SDL_UnlockAudioDevice(FDevice);
-    while (returned != nullptr) {
-      TWaveHeader* next = static_cast<TWaveHeader*>(returned->DeviceSlot);
-      returned->DeviceSlot = nullptr;
-      returned->Flags &= ~WHDR_INQUEUE;
-      FProc(this, WOM_DONE, FInstance, returned, 0);
-      returned = next;
-    }
+    HandBack(returned);
+    HandBack(queued);
   }
 
   void Close() override {
@@ -87,8 +92,23 @@ class TSdlWaveOut final : public TWaveOutDevice {
     static_cast<TSdlWaveOut*>(userdata)->Play(stream, len);
   }
 
+  // Hands back a chain of headers, in order. The refill writes each one
+  // again, which rewrites its DeviceSlot and takes the queue lock.
+  void HandBack(TWaveHeader* header) {
+    while (header != nullptr) {
+      TWaveHeader* next = static_cast<TWaveHeader*>(header->DeviceSlot);
+      header->DeviceSlot = nullptr;
+      header->Flags &= ~WHDR_INQUEUE;
+      FProc(this, WOM_DONE, FInstance, header, 0);
+      header = next;
+    }
+  }
+
   // Runs on SDL's audio thread.
   void Play(Uint8* stream, int len) {
+    TWaveHeader* done = FDone;
+    FDone = FDoneTail = nullptr;
+    HandBack(done);
     while (len > 0) {
       TWaveHeader* header = nullptr;
       {
@@ -115,10 +135,12 @@ class TSdlWaveOut final : public TWaveOutDevice {
         FPlayed = 0;
       }
       header->DeviceSlot = nullptr;
-      header->Flags &= ~WHDR_INQUEUE;
-      // The refill writes the header again, which takes the queue lock; it
-      // is not held here.
-      FProc(this, WOM_DONE, FInstance, header, 0);
+      if (FDoneTail != nullptr) {
+        FDoneTail->DeviceSlot = header;
+      } else {
+        FDone = header;
+      }
+      FDoneTail = header;
     }
   }
 
@@ -130,6 +152,10 @@ class TSdlWaveOut final : public TWaveOutDevice {
   TWaveHeader* FHead = nullptr;
   TWaveHeader* FTail = nullptr;
   int FPlayed = 0;  // bytes of the front header already played
+  // Taken whole by the last callback, still to be handed back. Only SDL's
+  // audio thread touches them, or Reset while it holds the device lock.
+  TWaveHeader* FDone = nullptr;
+  TWaveHeader* FDoneTail = nullptr;
 };
 
 }  // namespace
