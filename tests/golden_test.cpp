@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "golden/key_screens.h"
 #include "lib/png_write.h"
-#include "lib/session.h"
 
 namespace halvek::tools {
 
@@ -122,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Golden, GoldenScreen, ::testing::ValuesIn(KeyScreens())
 // be compared again.
 TEST(GoldenFiles, EveryPictureBelongsToAScreen) {
   for (const auto& entry : std::filesystem::directory_iterator(kGoldenDir)) {
+    if (entry.path().extension() != ".png") continue;  // the screens' own sources
     const std::string name = entry.path().stem().string();
     bool known = false;
     for (const TKeyScreen& s : KeyScreens()) known = known || name == s.Name;

@@ -91,11 +91,11 @@ TEST(SessionRun, SameSeedAndScriptGiveSameBytes) {
 }
 
 TEST(SessionRun, KeysByFrameAndByGameTime) {
-  struct TCase {
+  struct TTimedStart {
     const char* Script;
     int StartFrame;  // the frame whose tick starts the game
   };
-  const TCase cases[] = {
+  const TTimedStart cases[] = {
       {"dt 0.05\nframe 7 press RETURN\n", 7},
       {"dt 0.05\nframe 7 down SPACE\n", 7},
       {"dt 0.05\nat 1.0 press CTRL\n", 19},  // frame 19 ends at 1.0 s
@@ -106,7 +106,7 @@ TEST(SessionRun, KeysByFrameAndByGameTime) {
        "RETURN\n",
        9},
   };
-  for (const TCase& c : cases) {
+  for (const TTimedStart& c : cases) {
     SCOPED_TRACE(c.Script);
     TSessionSetup setup = FromScript(c.Script);
     setup.Frames = 30;
@@ -240,6 +240,16 @@ TEST(SessionScript, RejectsBadLinesNamingTheLine) {
     TSessionSetup setup;
     std::string error;
     EXPECT_FALSE(ParseScript(std::string("frames 5\n\n") + line + "\n", setup, error));
+    EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << error;
+  }
+}
+
+TEST(SessionScript, BadFrameTimeNamesItsLine) {
+  for (const char* text : {"0.01\n# a stall next\n0.02 x\n", "0.01\n\n-1", "\n\ninf 0.02"}) {
+    SCOPED_TRACE(text);
+    std::vector<double> dts;
+    std::string error;
+    EXPECT_FALSE(ParseDtList(text, dts, error));
     EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << error;
   }
 }

@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "lib/session.h"
+#include "lib/soak_checker.h"
+#include "lib/soak_driver.h"
+#include "platform/headless/headless_host.h"
 
 namespace halvek::tools {
 namespace {
@@ -89,13 +91,13 @@ class SoakChecker : public ::testing::Test {
 TEST_F(SoakChecker, CatchesPlantedFaults) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  struct TCase {
+  struct TPlantedFault {
     const char* Name;
     int Quad;
     std::function<void(TForm1&)> Fault;
     const char* Says;  // a word of the message
   };
-  const TCase cases[] = {
+  const TPlantedFault cases[] = {
       {"spark at NaN", 1, [&](TForm1& f) { f.FParticles[0].X = nan; }, "spark 0"},
       {"spark past its life", 1, [](TForm1& f) { f.FParticles[3].Life = 0; }, "spark 3"},
       {"shot at infinity", 1, [&](TForm1& f) { f.FProjs[0].Y = inf; }, "shot 0"},
@@ -130,7 +132,7 @@ TEST_F(SoakChecker, CatchesPlantedFaults) {
        "pause"},
       {"game time runs back", 1, [](TForm1& f) { f.FGameTime = f.FGameTime - 0.01; }, "game time"},
   };
-  for (const TCase& c : cases) {
+  for (const TPlantedFault& c : cases) {
     SCOPED_TRACE(c.Name);
     std::string why;
     EXPECT_FALSE(Accepts(c.Quad, c.Fault, why));

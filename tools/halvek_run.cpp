@@ -59,9 +59,6 @@ bool ParseSize(const std::string& s, int& w, int& h) {
          w > 0 && h > 0 && w <= 16384 && h <= 16384;
 }
 
-const char* kStageNames[] = {"attract", "hub",       "voltbikes",   "zel cone",
-                             "tanks",   "vyr tower", "stage clear", "game over"};
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "halvek-run: %s\n", message.c_str());
   return 1;
@@ -166,7 +163,7 @@ int main(int argc, char** argv) {
     const int stage = f.FStage.load();
     if (trace && stage != lastStage) {
       std::printf("frame %d  t %.3f  %s  score %d  discs %d  level %d\n", session.Frame() - 1,
-                  f.FGameTime.load(), kStageNames[stage & 7], static_cast<int>(f.FScore),
+                  f.FGameTime.load(), StageName(stage), static_cast<int>(f.FScore),
                   static_cast<int>(f.FLives), static_cast<int>(f.FLevel));
       lastStage = stage;
     }

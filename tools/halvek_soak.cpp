@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "lib/session.h"
+#include "lib/soak_driver.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "app/form.h"
 #include "game/random.h"
 #include "lib/png_write.h"
+#include "render/palette.h"
 
 namespace halvek {
 namespace {
@@ -24,21 +25,6 @@ constexpr int kSplashHeight = 941;
 constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
 
 constexpr double kPi = 3.14159265358979323846;
-
-// The game's palette.
-constexpr TColor kGrid = 0x0A2034;
-constexpr TColor kFrameGlow = 0x0F5096, kFrameCore = 0x46C3FF;
-constexpr TColor kTitleGlow = 0x0F6EB4, kTitleCore = 0x8CF5FF;
-constexpr TColor kPlayerGlow = 0x0F6EA0, kPlayerCore = 0x5FF5FF;
-constexpr TColor kTrail = 0x50F5FF;
-constexpr TColor kRivalGlow = 0xA05F0A, kRivalCore = 0xFFCD32;
-constexpr TColor kWallGlow = 0x0F4B91, kWallCore = 0x41B4FF;
-constexpr TColor kPadGlow = 0x82148C, kPadCore = 0xF064FF;
-constexpr TColor kBugGlow = 0x82148C, kBugCore = 0xF55FFF;
-constexpr TColor kRedGlow = 0x961414, kRedCore = 0xFF5A5A;
-constexpr TColor kHint = 0x82C3F5;
-constexpr TColor kRingGlow[5] = {0x8C147D, 0x965A0A, 0x0F7832, 0x4B1E96, 0x143C96};
-constexpr TColor kRingCore[5] = {0xFF5AEB, 0xFFB43C, 0x5AFF82, 0xAA78FF, 0x5A96FF};
 
 using F = TForm1;
 
@@ -134,9 +120,9 @@ void DrawVoltbikes(TCanvas& c, const TPanel& p, TRandom& rnd) {
   const int cols = static_cast<int>((p.R - p.L - 28) / cell),
             rows = static_cast<int>((p.B - gy - 14) / cell);
   for (int i = 0; i <= cols; ++i)
-    Line(c, gx + i * cell, gy, gx + i * cell, gy + rows * cell, 0x0C2A48, 1);
+    Line(c, gx + i * cell, gy, gx + i * cell, gy + rows * cell, kArtPanelGrid, 1);
   for (int j = 0; j <= rows; ++j)
-    Line(c, gx, gy + j * cell, gx + cols * cell, gy + j * cell, 0x0C2A48, 1);
+    Line(c, gx, gy + j * cell, gx + cols * cell, gy + j * cell, kArtPanelGrid, 1);
   auto at = [&](int i, int j, double& x, double& y) {
     x = gx + (i + 0.5) * cell;
     y = gy + (j + 0.5) * cell;
@@ -147,12 +133,18 @@ void DrawVoltbikes(TCanvas& c, const TPanel& p, TRandom& rnd) {
     TColor Glow, Core;
   };
   const TTrail trails[3] = {
-      {{{2, 20}, {2, 13}, {7, 13}, {7, 6}, {13, 6}, {13, 10}, {15, 10}}, 7, kPlayerGlow, kTrail},
+      {{{2, 20}, {2, 13}, {7, 13}, {7, 6}, {13, 6}, {13, 10}, {15, 10}},
+       7,
+       kPlayerGlow,
+       kPlayerTrail},
       {{{18, 2}, {18, 9}, {11, 9}, {11, 16}, {14, 16}, {14, 18}, {14, 18}},
        6,
        kRivalGlow,
-       kRivalCore},
-      {{{1, 3}, {5, 3}, {5, 1}, {9, 1}, {9, 3}, {9, 3}, {9, 3}}, 5, 0x963C0A, 0xFF9632},
+       kRivalTrail},
+      {{{1, 3}, {5, 3}, {5, 1}, {9, 1}, {9, 3}, {9, 3}, {9, 3}},
+       5,
+       kArtSecondRivalGlow,
+       kArtSecondRivalTrail},
   };
   for (const TTrail& t : trails) {
     for (int k = 1; k < t.Count; ++k) {
@@ -164,14 +156,14 @@ void DrawVoltbikes(TCanvas& c, const TPanel& p, TRandom& rnd) {
     double hx, hy;
     at(t.Points[t.Count - 1][0], t.Points[t.Count - 1][1], hx, hy);
     F::GlowRect(c, hx - 7, hy - 7, hx + 7, hy + 7, t.Glow, t.Core, 2);
-    c.BrushColor = 0xFFFFFF;
+    c.BrushColor = kBikeHeadCore;
     c.FillRect(static_cast<int>(hx) - 3, static_cast<int>(hy) - 3, static_cast<int>(hx) + 4,
                static_cast<int>(hy) + 4);
   }
   // A rival that met a wall.
   double bx, by;
   at(4, 17, bx, by);
-  Sparks(c, rnd, bx, by, 14, 40, 0xFFD73C);
+  Sparks(c, rnd, bx, by, 14, 40, kRivalSparks);
 }
 
 // 2. Five rings of segments, gaps shot into them, around the red core.
@@ -186,17 +178,17 @@ void DrawZelCone(TCanvas& c, const TPanel& p) {
       const double a0 = spin + 2 * kPi * s / segments + 0.06,
                    a1 = spin + 2 * kPi * (s + 1) / segments - 0.06;
       F::GlowLine(c, cx + radius * std::cos(a0), cy + radius * std::sin(a0),
-                  cx + radius * std::cos(a1), cy + radius * std::sin(a1), kRingGlow[r],
-                  kRingCore[r], 3);
+                  cx + radius * std::cos(a1), cy + radius * std::sin(a1), kZelRingGlow[r],
+                  kZelRingCore[r], 3);
     }
   }
-  F::GlowRect(c, cx - 12, cy - 12, cx + 12, cy + 12, kRedGlow, kRedCore, 3);
+  F::GlowRect(c, cx - 12, cy - 12, cx + 12, cy + 12, kZelCoreBoxGlow, kZelCoreBoxCore, 3);
   // The player below the rings, a shot on its way in.
   const double py = cy + 172;
   F::GlowLine(c, cx - 13, py + 10, cx, py - 12, kPlayerGlow, kPlayerCore, 2);
   F::GlowLine(c, cx, py - 12, cx + 13, py + 10, kPlayerGlow, kPlayerCore, 2);
   F::GlowLine(c, cx + 13, py + 10, cx - 13, py + 10, kPlayerGlow, kPlayerCore, 2);
-  F::GlowLine(c, cx, py - 30, cx, py - 44, kPlayerGlow, 0xFFFFFF, 2);
+  F::GlowLine(c, cx, py - 30, cx, py - 44, kPlayerGlow, kPlayerShotCore, 2);
 }
 
 // 3. The maze with its teleporter pad, our tank and two enemies, a shell
@@ -210,29 +202,29 @@ void DrawTanks(TCanvas& c, const TPanel& p) {
     for (int i = 0; i < 6; ++i) {
       const double x = ox + i * cw, y = oy + j * ch;
       if (kMaze[j][i] == '#')
-        F::GlowRect(c, x + 6, y + 6, x + cw - 6, y + ch - 6, kWallGlow, kWallCore, 2);
+        F::GlowRect(c, x + 6, y + 6, x + cw - 6, y + ch - 6, kMazeWallGlow, kMazeWallCore, 2);
       if (kMaze[j][i] == '*')
         F::GlowRect(c, x + 12, y + 11, x + cw - 12, y + ch - 11, kPadGlow, kPadCore, 2);
     }
   auto tank = [&](double x, double y, double angle, double half, TColor glow, TColor core) {
     F::GlowRect(c, x - half, y - half, x + half, y + half, glow, core, 2);
     F::GlowLine(c, x, y, x + (half + 9) * std::cos(angle), y + (half + 9) * std::sin(angle), glow,
-                0xFFFFFF, 2);
+                kBarrelCore, 2);
   };
   tank(ox + 1.5 * cw, oy + 5.5 * ch, -kPi / 2, 12, kPlayerGlow, kPlayerCore);
-  tank(ox + 4.5 * cw, oy + 1.5 * ch, kPi, 15, 0xA0500A, 0xFFC33C);
-  tank(ox + 5.5 * cw, oy + 5.5 * ch, -kPi * 0.75, 12, 0x961414, 0xFF4B4B);
+  tank(ox + 4.5 * cw, oy + 1.5 * ch, kPi, 15, kHeavyTankGlow, kHeavyTankCore);
+  tank(ox + 5.5 * cw, oy + 5.5 * ch, -kPi * 0.75, 12, kLightTankGlow, kLightTankCore);
   // Shell path: up, off the wall, away to the right.
   const double sx = ox + 1.5 * cw, sy = oy + 5.5 * ch - 34;
   const double hx = sx, hy = oy + 1.0 * ch + 2;
   for (int k = 0; k < 9; ++k) {
     const double t = k / 8.0;
     const double x = sx + (hx - sx) * t, y = sy + (hy - sy) * t;
-    F::GlowRect(c, x - 2, y - 2, x + 2, y + 2, 0x0F78A0, 0xFFFFFF, 1);
+    F::GlowRect(c, x - 2, y - 2, x + 2, y + 2, kPlayerShotGlow, kPlayerShotCore, 1);
   }
   for (int k = 1; k < 6; ++k) {
     const double x = hx + k * 19, y = hy + k * 6;
-    F::GlowRect(c, x - 2, y - 2, x + 2, y + 2, 0x0F78A0, 0xFFFFFF, 1);
+    F::GlowRect(c, x - 2, y - 2, x + 2, y + 2, kPlayerShotGlow, kPlayerShotCore, 1);
   }
 }
 
@@ -242,10 +234,10 @@ void DrawVyrTower(TCanvas& c, const TPanel& p, TRandom& rnd) {
   for (int band = 0; band < 4; ++band) {
     const double inset = 8 * band;
     F::GlowRect(c, cx - 46 + inset, top + inset * 1.5, cx + 46 - inset, bottom - inset * 1.5,
-                band == 0 ? 0x0F7DA5 : Scale(0x0F7DA5, 3, 4 + band),
-                band == 0 ? 0x6EFAFF : Scale(0x6EFAFF, 3, 3 + band), band == 0 ? 3 : 1);
+                band == 0 ? kTowerOpenGlow : Scale(kTowerOpenGlow, 3, 4 + band),
+                band == 0 ? kTowerOpenCore : Scale(kTowerOpenCore, 3, 3 + band), band == 0 ? 3 : 1);
   }
-  CentredText(c, u"VYR", cx, (top + bottom) / 2 - 12, 11, 0xFFFFFF);
+  CentredText(c, u"VYR", cx, (top + bottom) / 2 - 12, 11, kTowerLabel);
   for (int i = 0; i < 11; ++i) {
     const double y = p.T + 90 + (p.B - p.T - 170) * rnd.Real();
     // Round the tower, never on it.
@@ -256,35 +248,36 @@ void DrawVyrTower(TCanvas& c, const TPanel& p, TRandom& rnd) {
   }
   const double px = cx - 70, py = p.B - 44;
   F::GlowRect(c, px - 9, py - 12, px + 9, py + 12, kPlayerGlow, kPlayerCore, 2);
-  F::GlowLine(c, px, py - 34, px, py - 52, kPlayerGlow, 0xFFFFFF, 2);
-  F::GlowLine(c, px, py - 76, px, py - 94, kPlayerGlow, 0xFFFFFF, 2);
+  F::GlowLine(c, px, py - 34, px, py - 52, kPlayerGlow, kPlayerShotCore, 2);
+  F::GlowLine(c, px, py - 76, px, py - 94, kPlayerGlow, kPlayerShotCore, 2);
 }
 
 void DrawSplash(TBitmap& b) {
   TCanvas& c = b.Canvas();
-  c.BrushColor = 0x000000;
+  c.BrushColor = kBackground;
   c.FillRect(0, 0, b.Width(), b.Height());
   // The faint grid, one line every 44 pixels, centred.
   const int step = 44, ox = (kSplashWidth % step) / 2, oy = (kSplashHeight % step) / 2;
-  for (int x = ox; x < kSplashWidth; x += step) Line(c, x, 0, x, kSplashHeight - 1, kGrid, 1);
-  for (int y = oy; y < kSplashHeight; y += step) Line(c, 0, y, kSplashWidth - 1, y, kGrid, 1);
+  for (int x = ox; x < kSplashWidth; x += step) Line(c, x, 0, x, kSplashHeight - 1, kMenuGrid, 1);
+  for (int y = oy; y < kSplashHeight; y += step) Line(c, 0, y, kSplashWidth - 1, y, kMenuGrid, 1);
 
   // The title.
   const double size = 84, width = F::VecTextWidth(u"HALVEK", size);
-  BoldText(c, u"HALVEK", (kSplashWidth - width) / 2, 44, size, 6, 2.5, kTitleGlow, kTitleCore);
-  F::GlowLine(c, 330, 246, kSplashWidth - 330, 246, kFrameGlow, kFrameCore, 2);
-  CentredText(c, u"FOUR SECTORS  -  ONE GRID", kSplashWidth / 2.0, 264, 15, kHint);
+  BoldText(c, u"HALVEK", (kSplashWidth - width) / 2, 44, size, 6, 2.5, kTitleGlow, kTitleText);
+  F::GlowLine(c, 330, 246, kSplashWidth - 330, 246, kArenaFrameGlow, kArenaFrameCore, 2);
+  CentredText(c, u"FOUR SECTORS  -  ONE GRID", kSplashWidth / 2.0, 264, 15, kTitleTagline);
 
   // The four sectors.
   static const char16_t* const kNames[4] = {u"1. VOLTBIKES", u"2. ZEL CONE", u"3. BATTLE TANKS",
                                             u"4. VYR TOWER"};
-  static const TColor kNameColor[4] = {0x5AF5FF, 0xFFB43C, 0x41B4FF, 0xF55FFF};
+  // Each name in a colour of its own arena.
+  static const TColor kNameColor[4] = {kPlayerSparks, kZelRingCore[1], kMazeWallCore, kBugCore};
   const double pw = 370, gap = 36, left = (kSplashWidth - 4 * pw - 3 * gap) / 2;
   TRandom rnd;
   rnd.Seed(1672941);
   for (int i = 0; i < 4; ++i) {
     const TPanel p{left + i * (pw + gap), 322, left + i * (pw + gap) + pw, 800};
-    F::GlowRect(c, p.L, p.T, p.R, p.B, kFrameGlow, kFrameCore, 2);
+    F::GlowRect(c, p.L, p.T, p.R, p.B, kArenaFrameGlow, kArenaFrameCore, 2);
     CentredText(c, kNames[i], p.Cx(), p.T + 20, 13, kNameColor[i]);
     switch (i) {
       case 0:
@@ -302,7 +295,7 @@ void DrawSplash(TBitmap& b) {
     }
   }
   // The floor line; below it the splash sets its title line.
-  F::GlowLine(c, left, 828, kSplashWidth - left, 828, 0x0A3050, 0x1E78B4, 1);
+  F::GlowLine(c, left, 828, kSplashWidth - left, 828, kArtFloorGlow, kArtFloorCore, 1);
   Bloom(b, 3, 150, 14, 110);
 }
 
@@ -311,12 +304,12 @@ void DrawIcon(TBitmap& b) {
   const int n = b.Width();
   const double u = n / 64.0;
   TCanvas& c = b.Canvas();
-  c.BrushColor = 0x000000;
+  c.BrushColor = kBackground;
   c.FillRect(0, 0, n, n);
   if (n < 48) {
     // Too small for glow: single bright strokes.
     const int w = n < 32 ? 1 : 2;
-    c.PenColor = kFrameCore;
+    c.PenColor = kArenaFrameCore;
     c.PenWidth = 1;
     c.MoveTo(0, 0);
     c.LineTo(n - 1, 0);
@@ -324,20 +317,20 @@ void DrawIcon(TBitmap& b) {
     c.LineTo(0, n - 1);
     c.LineTo(0, 0);
     const double l = 19 * u, r = 44 * u, t = 14 * u, bot = 44 * u, mid = 29 * u;
-    Line(c, l, t, l, bot, kTitleCore, w + 1);
-    Line(c, r, t, r, bot, kTitleCore, w + 1);
-    Line(c, l, mid, r, mid, kTitleCore, w);
-    Line(c, 12 * u, 53 * u, 52 * u, 53 * u, kRivalCore, w);
+    Line(c, l, t, l, bot, kTitleText, w + 1);
+    Line(c, r, t, r, bot, kTitleText, w + 1);
+    Line(c, l, mid, r, mid, kTitleText, w);
+    Line(c, 12 * u, 53 * u, 52 * u, 53 * u, kRivalTrail, w);
     return;
   }
   const int w = static_cast<int>(std::nearbyint(2.2 * u));
-  F::GlowRect(c, 3 * u, 3 * u, n - 1 - 3 * u, n - 1 - 3 * u, kFrameGlow, kFrameCore,
+  F::GlowRect(c, 3 * u, 3 * u, n - 1 - 3 * u, n - 1 - 3 * u, kArenaFrameGlow, kArenaFrameCore,
               std::max(1, w - 1));
-  F::GlowLine(c, 19 * u, 13 * u, 19 * u, 43 * u, kTitleGlow, kTitleCore, w + 1);
-  F::GlowLine(c, 45 * u, 13 * u, 45 * u, 43 * u, kTitleGlow, kTitleCore, w + 1);
-  F::GlowLine(c, 19 * u, 28 * u, 45 * u, 28 * u, kTitleGlow, kTitleCore, w);
-  F::GlowLine(c, 11 * u, 52 * u, 44 * u, 52 * u, kRivalGlow, kRivalCore, w);
-  F::GlowLine(c, 44 * u, 52 * u, 52 * u, 52 * u, kRivalGlow, 0xFFFFFF, w);
+  F::GlowLine(c, 19 * u, 13 * u, 19 * u, 43 * u, kTitleGlow, kTitleText, w + 1);
+  F::GlowLine(c, 45 * u, 13 * u, 45 * u, 43 * u, kTitleGlow, kTitleText, w + 1);
+  F::GlowLine(c, 19 * u, 28 * u, 45 * u, 28 * u, kTitleGlow, kTitleText, w);
+  F::GlowLine(c, 11 * u, 52 * u, 44 * u, 52 * u, kRivalGlow, kRivalTrail, w);
+  F::GlowLine(c, 44 * u, 52 * u, 52 * u, 52 * u, kRivalGlow, kBikeHeadCore, w);
   Bloom(b, std::max(1, n / 48), 140, std::max(2, n / 16), 90);
 }
 

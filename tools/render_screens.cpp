@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "golden/key_screens.h"
 #include "lib/png_write.h"
-#include "lib/session.h"
 
 int main(int argc, char** argv) {
   using namespace halvek;

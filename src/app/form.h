@@ -37,6 +37,12 @@ class TForm1 : public TWindowEvents {
   void FormPaint() override;
   int WMEraseBkgnd() override;
   void AppIdle(bool& Done) override;
+  // The frame tick without its picture: clock, input and update. The soak
+  // runs most of its frames with this alone.
+  void StepGame();
+  // A frame's time as the game takes it: a stall slows the game down
+  // instead of letting it jump ahead.
+  static double ClampFrameDt(double dt);
   void PollInput();
   bool KeyIsDown(int virtualKey) const;
   void PresentFrame();
@@ -103,6 +109,14 @@ class TForm1 : public TWindowEvents {
   void InitVoltbikes();
   void UpdateVoltbikes(double dt);
   void SteerRival(TVoltbike& bike);
+  // The heading with the longest free run ahead (counted up to lookAhead
+  // cells), never straight back; an equally long run takes over with
+  // tieSwitchChance, drawn from the game's generator.
+  struct TVoltbikeTurn {
+    int Dir;
+    int Run;
+  };
+  TVoltbikeTurn LongestRunTurn(const TVoltbike& bike, int lookAhead, double tieSwitchChance);
   void DrawVoltbikeScene(TCanvas& c) const;
 
   std::int32_t FVoltbikeGrid[kVoltbikeCols][kVoltbikeRows] = {};

@@ -4,15 +4,26 @@
 
 namespace halvek {
 
-void TForm1::AppIdle(bool& Done) {
+namespace {
+constexpr double kMaxFrameDt = 0.05;
+}
+
+double TForm1::ClampFrameDt(double dt) {
+  return dt > kMaxFrameDt || std::isnan(dt) ? kMaxFrameDt : dt;
+}
+
+void TForm1::StepGame() {
   const std::int64_t now = FHost->QueryCounter();
-  double dt = static_cast<double>(static_cast<long double>(now - FLastTick) /
-                                  static_cast<long double>(FFreq));
+  const double dt = ClampFrameDt(static_cast<double>(static_cast<long double>(now - FLastTick) /
+                                                     static_cast<long double>(FFreq)));
   FLastTick = now;
-  if (dt > 0.05 || std::isnan(dt)) dt = 0.05;
   FGameTime = FGameTime + dt;
   PollInput();
   UpdateGame(dt);
+}
+
+void TForm1::AppIdle(bool& Done) {
+  StepGame();
   RenderFrame();
   PresentFrame();
   FHost->SleepMs(1);

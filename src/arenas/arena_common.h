@@ -1,18 +1,14 @@
 #pragma once
-// What the arenas have in common: the player's colours, distances, and the
-// fire cooldown that runs on from one arena into the next.
+// What the arenas have in common: the hint line's place, distances, and the
+// fire cooldown that runs on from one arena into the next. Their colours are
+// in render/palette.h.
 #include <cmath>
-
-#include "platform/color.h"
 
 namespace halvek {
 
-// The player's box, its wreck and the hint line under the playfield look the
-// same in every arena.
-constexpr TColor kPlayerGlow = 0x0F6EA0;
-constexpr TColor kPlayerCore = 0x5FF5FF;
-constexpr TColor kPlayerSparks = 0x5AF5FF;
-constexpr TColor kHintColor = 0x78BEF0;
+// The hint line under the playfield sits in the same place in every arena.
+constexpr double kHintY = 725;
+constexpr double kHintSize = 10;
 
 inline double Distance(double x1, double y1, double x2, double y2) {
   return std::hypot(x2 - x1, y2 - y1);

@@ -4,6 +4,7 @@
 
 #include "app/form.h"
 #include "arenas/arena_common.h"
+#include "render/palette.h"
 
 namespace halvek {
 
@@ -20,6 +21,8 @@ constexpr double kGridLeft = 92;
 constexpr double kGridTop = 115;
 constexpr double kCellW = 56;
 constexpr double kCellH = 52;
+// Walls are drawn inset so neighbouring wall cells read as separate blocks.
+constexpr double kWallInset = 2;
 
 constexpr double kTankHalf = 14;
 constexpr double kShellHalf = 3;
@@ -35,6 +38,7 @@ constexpr double kMuzzle = 18;
 constexpr double kPadX = 512;
 constexpr double kPadY = 401;
 constexpr double kPadRadius = 20;
+constexpr double kPadHalf = 14;  // as drawn; it catches the player from a little outside
 constexpr double kTeleportX[4] = {176, 848, 176, 848};
 constexpr double kTeleportY[4] = {193, 193, 609, 609};
 
@@ -45,7 +49,10 @@ constexpr double kShellHitsTank = 18;
 constexpr double kTankTouchesPlayer = 24;
 constexpr double kShellHitsPlayer = 15;
 
-constexpr TColor kTankSpark = 0xFF5050;
+// As drawn; against the walls every tank counts as kTankHalf.
+constexpr double kDrawnTankHalf = 12;
+constexpr double kDrawnHeavyHalf = 15;
+constexpr double kBarrelLength = 20;
 
 // A blocked axis costs a bounce and turns the shell back along it, leaving it
 // where it was on that axis; with no bounce left the shell is gone (false).
@@ -181,7 +188,7 @@ void TForm1::UpdateTanks(double dt) {
         if (!e.Active || Distance(p.X, p.Y, e.X, e.Y) >= kShellHitsTank) continue;
         p.Active = false;
         e.HP -= 1;
-        SpawnExplosion(e.X, e.Y, 18, kTankSpark);
+        SpawnExplosion(e.X, e.Y, 18, kTankSparks);
         if (e.HP <= 0) {
           e.Active = false;
           AddScore(e.Heavy ? 800 : 400);
@@ -199,31 +206,34 @@ void TForm1::UpdateTanks(double dt) {
   for (const TEnemy& e : FEnemies) {
     if (e.Active) return;
   }
-  SectorCleared(2, "SECTOR SECURED", 1200);
+  SectorCleared(2, kSectorWins[2].Text, kSectorWins[2].Bonus);
 }
 
 void TForm1::DrawTanksScene(TCanvas& c) const {
   for (int r = 0; r < kMazeRows; ++r) {
     for (int col = 0; col < kMazeCols; ++col) {
       if (FMaze[col][r] != 1) continue;
-      // Inset by 2 px so neighbouring wall cells read as separate blocks.
-      GlowRect(c, 56 * col + 94, 52 * r + 117, 56 * col + 146, 52 * r + 165, 0x0F4B91, 0x41B4FF, 1);
+      const double left = kGridLeft + kCellW * col, top = kGridTop + kCellH * r;
+      GlowRect(c, left + kWallInset, top + kWallInset, left + kCellW - kWallInset,
+               top + kCellH - kWallInset, kMazeWallGlow, kMazeWallCore, 1);
     }
   }
 
-  GlowRect(c, 498, 387, 526, 415, 0x82148C, 0xF064FF, 2);
+  GlowRect(c, kPadX - kPadHalf, kPadY - kPadHalf, kPadX + kPadHalf, kPadY + kPadHalf, kPadGlow,
+           kPadCore, 2);
 
-  GlowRect(c, FPlayerX - 12, FPlayerY - 12, FPlayerX + 12, FPlayerY + 12, kPlayerGlow, kPlayerCore,
-           2);
-  GlowLine(c, FPlayerX, FPlayerY, FPlayerX + 20 * std::cos(FPlayerAngle),
-           FPlayerY + 20 * std::sin(FPlayerAngle), kPlayerGlow, 0xFFFFFF, 2);
+  const double h = kDrawnTankHalf;
+  GlowRect(c, FPlayerX - h, FPlayerY - h, FPlayerX + h, FPlayerY + h, kPlayerGlow, kPlayerCore, 2);
+  GlowLine(c, FPlayerX, FPlayerY, FPlayerX + kBarrelLength * std::cos(FPlayerAngle),
+           FPlayerY + kBarrelLength * std::sin(FPlayerAngle), kPlayerGlow, kBarrelCore, 2);
 
   for (const TEnemy& e : FEnemies) {
     if (!e.Active) continue;
     if (e.Heavy) {
-      GlowRect(c, e.X - 15, e.Y - 15, e.X + 15, e.Y + 15, 0xA0500A, 0xFFC33C, 2);
+      const double hh = kDrawnHeavyHalf;
+      GlowRect(c, e.X - hh, e.Y - hh, e.X + hh, e.Y + hh, kHeavyTankGlow, kHeavyTankCore, 2);
     } else {
-      GlowRect(c, e.X - 12, e.Y - 12, e.X + 12, e.Y + 12, 0x961414, 0xFF4B4B, 2);
+      GlowRect(c, e.X - h, e.Y - h, e.X + h, e.Y + h, kLightTankGlow, kLightTankCore, 2);
     }
   }
 }

@@ -3,13 +3,11 @@
 #include "app/form.h"
 #include "arenas/arena_common.h"
 #include "game/rounding.h"
+#include "render/palette.h"
 
 namespace halvek {
 
 namespace {
-
-constexpr int kDX[4] = {0, 1, 0, -1};
-constexpr int kDY[4] = {-1, 0, 1, 0};
 
 constexpr std::int32_t kFree = 0;
 constexpr std::int32_t kWall = 9;
@@ -17,17 +15,6 @@ constexpr std::int32_t kWall = 9;
 constexpr int kLookAhead = 28;
 constexpr double kTieSwitchChance = 0.25;
 constexpr int kRivalPoints = 350;
-
-constexpr TColor kPlayerHead = 0x0F6EA0;
-constexpr TColor kPlayerBurst = 0x5AF5FF;
-constexpr TColor kPlayerTrail = 0x50F5FF;
-constexpr TColor kRivalHead = 0xA05F0A;
-constexpr TColor kRivalBurst = 0xFFD73C;
-constexpr TColor kRivalTrail = 0xFFCD32;
-
-constexpr TColor kBorderGlow = 0x0F5096;
-constexpr TColor kBorderCore = 0x46C3FF;
-constexpr TColor kHeadCore = 0xFFFFFF;
 
 double CellX(int x) {
   return 100 + 9.3 * x;
@@ -40,10 +27,6 @@ bool Inside(int x, int y) {
   return x > 0 && x < kVoltbikeCols - 1 && y > 0 && y < kVoltbikeRows - 1;
 }
 
-int Px(double v) {
-  return ToPixel(v);
-}
-
 void ResetBike(TVoltbike& b, bool alive, bool player, int x, int y, int dir) {
   b.Alive = alive;
   b.IsPlayer = player;
@@ -51,8 +34,8 @@ void ResetBike(TVoltbike& b, bool alive, bool player, int x, int y, int dir) {
   b.Y = y;
   b.Dir = dir;
   b.MoveAcc = 0;
-  b.HeadColor = player ? kPlayerHead : kRivalHead;
-  b.BurstColor = player ? kPlayerBurst : kRivalBurst;
+  b.HeadColor = player ? kPlayerGlow : kRivalGlow;
+  b.BurstColor = player ? kPlayerSparks : kRivalSparks;
 }
 
 }  // namespace
@@ -74,28 +57,32 @@ void TForm1::InitVoltbikes() {
   }
 }
 
-void TForm1::SteerRival(TVoltbike& bike) {
-  int best = bike.Dir;
-  int bestLen = -1;
+TForm1::TVoltbikeTurn TForm1::LongestRunTurn(const TVoltbike& bike, int lookAhead,
+                                             double tieSwitchChance) {
+  TVoltbikeTurn turn{bike.Dir, -1};
   const int reverse = (bike.Dir + 2) % 4;
   for (int d = 0; d < 4; ++d) {
     if (d == reverse) continue;
-    int x = bike.X + kDX[d];
-    int y = bike.Y + kDY[d];
+    int x = bike.X + kHeadingDX[d];
+    int y = bike.Y + kHeadingDY[d];
     int k = 0;
-    while (Inside(x, y) && FVoltbikeGrid[x][y] == kFree && k < kLookAhead) {
+    while (Inside(x, y) && FVoltbikeGrid[x][y] == kFree && k < lookAhead) {
       ++k;
-      x += kDX[d];
-      y += kDY[d];
+      x += kHeadingDX[d];
+      y += kHeadingDY[d];
     }
-    if (k > bestLen) {
-      best = d;
-      bestLen = k;
-    } else if (k == bestLen && RandomReal() < kTieSwitchChance) {
-      best = d;
+    if (k > turn.Run) {
+      turn = {d, k};
+    } else if (k == turn.Run && tieSwitchChance > 0 && RandomReal() < tieSwitchChance) {
+      // A chance of 0 draws nothing, leaving the game's sequence alone.
+      turn.Dir = d;
     }
   }
-  bike.Dir = best;
+  return turn;
+}
+
+void TForm1::SteerRival(TVoltbike& bike) {
+  bike.Dir = LongestRunTurn(bike, kLookAhead, kTieSwitchChance).Dir;
 }
 
 void TForm1::UpdateVoltbikes(double dt) {
@@ -121,8 +108,8 @@ void TForm1::UpdateVoltbikes(double dt) {
     while (b.MoveAcc >= 1) {
       b.MoveAcc -= 1;
       if (i != 0) SteerRival(b);
-      const int nx = b.X + kDX[b.Dir];
-      const int ny = b.Y + kDY[b.Dir];
+      const int nx = b.X + kHeadingDX[b.Dir];
+      const int ny = b.Y + kHeadingDY[b.Dir];
       if (!Inside(nx, ny) || FVoltbikeGrid[nx][ny] != kFree) {
         b.Alive = false;
         SpawnExplosion(CellX(nx), CellY(ny), 30, b.BurstColor);
@@ -140,25 +127,26 @@ void TForm1::UpdateVoltbikes(double dt) {
   }
 
   if (!FVoltbikes[1].Alive && !FVoltbikes[2].Alive && !FVoltbikes[3].Alive)
-    SectorCleared(0, "VOLTBIKES CLEARED", 1000);
+    SectorCleared(0, kSectorWins[0].Text, kSectorWins[0].Bonus);
 }
 
 void TForm1::DrawVoltbikeScene(TCanvas& c) const {
-  // The border stands for the wall cells, which are not filled.
-  GlowRect(c, 100, 105, 909.1, 702.8, kBorderGlow, kBorderCore, 2);
+  // The border runs through the wall cells, which are not filled.
+  GlowRect(c, CellX(0), CellY(0), CellX(kVoltbikeCols - 1), CellY(kVoltbikeRows - 1),
+           kArenaFrameGlow, kArenaFrameCore, 2);
 
   // Cells never overlap (at most 8 pixels wide, 9.3 apart), so the order they
   // are filled in cannot change the picture; row by row keeps the writes
   // close together in the back buffer.
   for (int y = 1; y <= kVoltbikeRows - 2; ++y) {
     const double cy = CellY(y);
-    const int top = Px(cy - 3), bottom = Px(cy + 4);
+    const int top = ToPixel(cy - 3), bottom = ToPixel(cy + 4);
     for (int x = 1; x <= kVoltbikeCols - 2; ++x) {
       const std::int32_t v = FVoltbikeGrid[x][y];
       if (v <= 0) continue;
       const double cx = CellX(x);
       c.BrushColor = v == 1 ? kPlayerTrail : kRivalTrail;
-      c.FillRect(Px(cx - 3), top, Px(cx + 4), bottom);
+      c.FillRect(ToPixel(cx - 3), top, ToPixel(cx + 4), bottom);
     }
   }
 
@@ -166,10 +154,10 @@ void TForm1::DrawVoltbikeScene(TCanvas& c) const {
     if (!b.Alive) continue;
     const double cx = CellX(b.X);
     const double cy = CellY(b.Y);
-    GlowRect(c, cx - 5, cy - 5, cx + 5, cy + 5, b.HeadColor, kHeadCore, 2);
+    GlowRect(c, cx - 5, cy - 5, cx + 5, cy + 5, b.HeadColor, kBikeHeadCore, 2);
   }
 
-  DrawVecTextCentered(c, u"HOLD SPACE FOR TURBO BOOST", 725, 10, kHintColor);
+  DrawVecTextCentered(c, u"HOLD SPACE FOR TURBO BOOST", kHintY, kHintSize, kHintColor);
 }
 
 }  // namespace halvek

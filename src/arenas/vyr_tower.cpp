@@ -4,6 +4,7 @@
 
 #include "app/form.h"
 #include "arenas/arena_common.h"
+#include "render/palette.h"
 
 namespace halvek {
 
@@ -18,6 +19,9 @@ constexpr double kBugMinX = 135, kBugMaxX = 889, kBugMinY = 125, kBugMaxY = 685;
 
 constexpr double kTowerX = 512, kTowerY = 175;
 constexpr double kTowerEntryRadius = 34;
+// The tower as drawn, round its centre; its label sits just above the centre.
+constexpr double kTowerHalfW = 42, kTowerHalfH = 40;
+constexpr double kTowerLabelY = kTowerY - 12;
 
 constexpr double kPlayerSpeed = 240;
 constexpr double kShotSpeed = 580;
@@ -32,7 +36,6 @@ constexpr double kFirstBugDelay = 1.5;
 constexpr double kContactRadius = 18;
 constexpr double kShotHitRadius = 16;
 constexpr int kBugScore = 100;
-constexpr TColor kBugSparkColor = 0xFF6EFF;
 
 double BugSpawnInterval(int level) {
   return std::max(2.2 - 0.15 * level, 0.9);
@@ -141,7 +144,7 @@ void TForm1::UpdateVyrTower(double dt) {
       if (Distance(bug.X, bug.Y, shot.X, shot.Y) < kShotHitRadius) {
         shot.Active = false;
         bug.Active = false;
-        SpawnExplosion(bug.X, bug.Y, 10, kBugSparkColor);
+        SpawnExplosion(bug.X, bug.Y, 10, kBugSparks);
         AddScore(kBugScore);
         break;
       }
@@ -149,29 +152,32 @@ void TForm1::UpdateVyrTower(double dt) {
   }
 
   if (FVyrTowerOpen && Distance(FPlayerX, FPlayerY, kTowerX, kTowerY) < kTowerEntryRadius) {
-    SectorCleared(3, "VYR TOWER ACCESSED", 1500);
+    SectorCleared(3, kSectorWins[3].Text, kSectorWins[3].Bonus);
   }
 }
 
 void TForm1::DrawVyrTowerScene(TCanvas& c) const {
-  GlowRect(c, kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, 0x0F5096, 0x46C3FF, 2);
-  // Blue and thicker while it can be entered, thin red while it refuses.
+  GlowRect(c, kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, kArenaFrameGlow, kArenaFrameCore,
+           2);
+  const double left = kTowerX - kTowerHalfW, right = kTowerX + kTowerHalfW;
+  const double top = kTowerY - kTowerHalfH, bottom = kTowerY + kTowerHalfH;
+  // Thicker while it can be entered, thin while it refuses.
   if (FVyrTowerOpen) {
-    GlowRect(c, 470, 135, 554, 215, 0x0F7DA5, 0x6EFAFF, 3);
+    GlowRect(c, left, top, right, bottom, kTowerOpenGlow, kTowerOpenCore, 3);
   } else {
-    GlowRect(c, 470, 135, 554, 215, 0x8C1414, 0xFF4646, 2);
+    GlowRect(c, left, top, right, bottom, kTowerClosedGlow, kTowerClosedCore, 2);
   }
-  DrawVecTextCentered(c, u"VYR", 163, 11, 0xFFFFFF);
+  DrawVecText(c, u"VYR", kTowerX - VecTextWidth(u"VYR", 11) / 2, kTowerLabelY, 11, kTowerLabel);
 
   for (const TEnemy& bug : FEnemies) {
     if (!bug.Active) continue;
-    GlowLine(c, bug.X - 10, bug.Y - 6, bug.X + 10, bug.Y + 6, 0x82148C, 0xF55FFF, 2);
-    GlowLine(c, bug.X - 10, bug.Y + 6, bug.X + 10, bug.Y - 6, 0x82148C, 0xF55FFF, 2);
+    GlowLine(c, bug.X - 10, bug.Y - 6, bug.X + 10, bug.Y + 6, kBugGlow, kBugCore, 2);
+    GlowLine(c, bug.X - 10, bug.Y + 6, bug.X + 10, bug.Y - 6, kBugGlow, kBugCore, 2);
   }
 
   GlowRect(c, FPlayerX - 9, FPlayerY - 12, FPlayerX + 9, FPlayerY + 12, kPlayerGlow, kPlayerCore,
            2);
-  DrawVecTextCentered(c, u"ENTER THE VYR TOWER WHEN PULSING BLUE", 725, 10, kHintColor);
+  DrawVecTextCentered(c, u"ENTER THE VYR TOWER WHEN PULSING BLUE", kHintY, kHintSize, kHintColor);
 }
 
 }  // namespace halvek

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "app/form.h"
 #include "arenas/arena_common.h"
+#include "render/palette.h"
 
 namespace halvek {
 
@@ -16,6 +18,8 @@ constexpr double kCoreX = 512;
 constexpr double kCoreY = 165;
 
 constexpr int kRingCount = 5;
+// One glow and core pair per ring.
+static_assert(std::size(kZelRingGlow) == kRingCount && std::size(kZelRingCore) == kRingCount);
 constexpr int kSegmentCount = 16;
 
 constexpr double kFirstRadius = 95;
@@ -33,16 +37,6 @@ constexpr double kFirePeriod = 0.14;
 constexpr double kShotSpeed = 680;
 constexpr double kMuzzleOffset = 14;
 constexpr int kSegmentPoints = 50;
-
-// Ring i takes entry i; dim glow under a bright core, one hue per ring so
-// neighbouring rings never blend: magenta, amber, green, violet, blue.
-constexpr TColor kRingGlow[kRingCount] = {0x8C147D, 0x965A0A, 0x0F7832, 0x4B1E96, 0x143C96};
-constexpr TColor kRingCore[kRingCount] = {0xFF5AEB, 0xFFB43C, 0x5AFF82, 0xAA78FF, 0x5A96FF};
-
-constexpr TColor kOverrunSparks = 0xFF5050;
-constexpr TColor kCoreGlow = 0x961414;
-constexpr TColor kCoreCore = 0xFF5A5A;
-constexpr TColor kLabelColor = 0xFFDC50;
 
 // Fraction of its sixteenth a segment's chord spans; the rest is the notch.
 constexpr double kChordFraction = 0.92;
@@ -67,8 +61,8 @@ void TForm1::InitZelCone() {
     ring.Radius = kFirstRadius + kRingSpacing * i;
     ring.Angle = kTwoPi * RandomReal();
     ring.Spin = (0.85 + 0.14 * i + 0.12 * FLevel) * (i % 2 == 0 ? 1 : -1);
-    ring.GlowColor = kRingGlow[i];
-    ring.CoreColor = kRingCore[i];
+    ring.GlowColor = kZelRingGlow[i];
+    ring.CoreColor = kZelRingCore[i];
     for (bool& present : ring.Segments) present = true;
     ring.Segments[RandomInt(kSegmentCount)] = false;
   }
@@ -96,7 +90,7 @@ void TForm1::UpdateZelCone(double dt) {
     ring.Angle += ring.Spin * dt;
     ring.Radius += FZelDescentSpeed * dt;
     if (ring.Radius > kDeathRadius) {
-      SpawnExplosion(FPlayerX, FPlayerY, 35, kOverrunSparks);
+      SpawnExplosion(FPlayerX, FPlayerY, 35, kZelOverrunSparks);
       LoseLife();
       return;
     }
@@ -135,12 +129,13 @@ void TForm1::UpdateZelCone(double dt) {
     }
   }
 
-  if (d < kWinDistance) SectorCleared(1, "ZEL DE-RESSED!", 1500);
+  if (d < kWinDistance) SectorCleared(1, kSectorWins[1].Text, kSectorWins[1].Bonus);
 }
 
 void TForm1::DrawZelConeScene(TCanvas& c) const {
-  GlowRect(c, kCoreX - 45, kCoreY - 35, kCoreX + 45, kCoreY + 35, kCoreGlow, kCoreCore, 2);
-  DrawVecTextCentered(c, u"ZEL", kCoreY - 12, 12, kLabelColor);
+  GlowRect(c, kCoreX - 45, kCoreY - 35, kCoreX + 45, kCoreY + 35, kZelCoreBoxGlow, kZelCoreBoxCore,
+           2);
+  DrawVecText(c, u"ZEL", kCoreX - VecTextWidth(u"ZEL", 12) / 2, kCoreY - 12, 12, kZelLabel);
 
   for (const TZelRing& ring : FZelRings) {
     for (int k = 0; k < kSegmentCount; ++k) {
@@ -155,7 +150,7 @@ void TForm1::DrawZelConeScene(TCanvas& c) const {
 
   GlowRect(c, FPlayerX - 8, FPlayerY - 12, FPlayerX + 8, FPlayerY + 12, kPlayerGlow, kPlayerCore,
            2);
-  DrawVecTextCentered(c, u"BLAST A GAP AND ENTER THE ZEL CORE", 725, 10, kHintColor);
+  DrawVecTextCentered(c, u"BLAST A GAP AND ENTER THE ZEL CORE", kHintY, kHintSize, kHintColor);
 }
 
 }  // namespace halvek

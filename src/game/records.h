@@ -17,6 +17,9 @@ enum THalvekStage : std::uint8_t {
   stGameOver,
 };
 
+// Points between extra discs.
+constexpr int kExtraLifeStep = 15000;
+
 constexpr int kProjCount = 30;
 constexpr int kParticleCount = 120;
 constexpr int kEnemyCount = 40;
@@ -61,6 +64,23 @@ struct TVoltbike {
   double MoveAcc;
   TColor HeadColor;
   TColor BurstColor;
+};
+
+// One step along each heading, by TVoltbike::Dir.
+constexpr int kHeadingDX[4] = {0, 1, 0, -1};
+constexpr int kHeadingDY[4] = {-1, 0, 1, 0};
+
+// What winning each sector shows during the pause and pays, by sector as
+// the hub numbers them.
+struct TSectorWin {
+  const char* Text;
+  int Bonus;
+};
+constexpr TSectorWin kSectorWins[4] = {
+    {"VOLTBIKES CLEARED", 1000},
+    {"ZEL DE-RESSED!", 1500},
+    {"SECTOR SECURED", 1200},
+    {"VYR TOWER ACCESSED", 1500},
 };
 
 struct TZelRing {

@@ -2,10 +2,6 @@
 
 namespace halvek {
 
-namespace {
-constexpr int kExtraLifeStep = 15000;
-}
-
 void TForm1::AddScore(int points) {
   FScore += points;
   if (FScore > FHighScore) FHighScore = FScore;

@@ -4,6 +4,7 @@
 
 #include "app/form.h"
 #include "game/rounding.h"
+#include "render/palette.h"
 
 namespace halvek {
 
@@ -15,7 +16,15 @@ constexpr const char16_t* kCreditLine = u"\u00A9 2026 HALVEK GRID WORKS";
 constexpr const char16_t* SectorNames[4] = {u"1. VOLTBIKES", u"2. ZEL CONE", u"3. BATTLE TANKS",
                                             u"4. VYR TOWER"};
 
-constexpr TColor kGridColor = 0x0A2034;
+constexpr int kGridStep = 64;
+constexpr int kGridTop = 90;  // the score line's band stays clear
+
+// The hub's four boxes, sector 0 top left to sector 3 bottom right.
+constexpr double kHubColumnX[2] = {285, 739};
+constexpr double kHubRowY[2] = {295, 510};
+constexpr double kHubBoxHalfW = 185, kHubBoxHalfH = 75;
+
+constexpr double kShotHalf = 3;
 
 // Fixed text buffer for numbers and narrow literals, so nothing is allocated.
 constexpr std::size_t kTextMax = 96;
@@ -50,15 +59,15 @@ int Px(double v) {
 }
 
 void DrawGrid(TCanvas& c) {
-  c.PenColor = kGridColor;
+  c.PenColor = kMenuGrid;
   c.PenWidth = 1;
-  for (int i = 0; i <= 16; ++i) {
-    c.MoveTo(64 * i, 90);
-    c.LineTo(64 * i, kPlayfieldHeight);
+  for (int x = 0; x <= kPlayfieldWidth; x += kGridStep) {
+    c.MoveTo(x, kGridTop);
+    c.LineTo(x, kPlayfieldHeight);
   }
-  for (int j = 2; j <= 12; ++j) {
-    c.MoveTo(0, 64 * j);
-    c.LineTo(kPlayfieldWidth, 64 * j);
+  for (int y = 2 * kGridStep; y <= kPlayfieldHeight; y += kGridStep) {
+    c.MoveTo(0, y);
+    c.LineTo(kPlayfieldWidth, y);
   }
 }
 
@@ -70,16 +79,16 @@ void TForm1::RenderFrame() const {
   const THalvekStage stage = FStage;
   const double t = FGameTime;
 
-  c.BrushColor = 0x000000;
+  c.BrushColor = kBackground;
   c.FillRect(0, 0, kPlayfieldWidth, kPlayfieldHeight);
 
   if (stage == stAttract || stage == stHub) DrawGrid(c);
 
-  DrawVecTextGlow(c, Format("%.2d", FScore).Str(), 36, 18, 15, 0x0F5A8C, 0x5FEBFF);
-  DrawVecTextCentered(c, Format("HIGH %.2d", FHighScore).Str(), 18, 12, 0x96C8F0);
-  DrawVecText(c, Format("LEVEL %d", FLevel).Str(), 869, 18, 12, 0xFFDC4B);
+  DrawVecTextGlow(c, Format("%.2d", FScore).Str(), 36, 18, 15, kScoreGlow, kScoreText);
+  DrawVecTextCentered(c, Format("HIGH %.2d", FHighScore).Str(), 18, 12, kHighScoreText);
+  DrawVecText(c, Format("LEVEL %d", FLevel).Str(), 869, 18, 12, kLevelText);
   if (stage != stAttract && stage != stGameOver)
-    DrawVecText(c, Format("DISCS %d", std::max(FLives, 0)).Str(), 36, 56, 11, 0x5FEBFF);
+    DrawVecText(c, Format("DISCS %d", std::max(FLives, 0)).Str(), 36, 56, 11, kScoreText);
 
   switch (stage) {
     case stAttract:
@@ -89,42 +98,48 @@ void TForm1::RenderFrame() const {
         const double e = 1 - t / 1.5;
         c.PenColor = Rgb(0x14, Px(e * 75 + 180), 0xFF);
         c.PenWidth = std::max(Px(e * 4), 1);
-        c.MoveTo(Px(e * 102.4), 384);
-        c.LineTo(Px(1024 - e * 102.4), 384);
+        const double inset = e * (kPlayfieldWidth / 10.0);
+        c.MoveTo(Px(inset), kPlayfieldHeight / 2);
+        c.LineTo(Px(kPlayfieldWidth - inset), kPlayfieldHeight / 2);
         DrawVecTextGlowCentered(c, kCreditLine, 370 + 320 * (1 - e) * (1 - e), 11.5 + 12 * e,
-                                0x0F5F96, 0x78F5FF);
+                                kCreditGlow, kCreditText);
       } else {
-        GlowRect(c, 255, 210, 769, 330, 0x0F55A0, 0x50DCFF, 2);
-        DrawVecTextGlowCentered(c, u"HALVEK", 238, 36, 0x0F6EB4, 0x8CF5FF);
-        if (Frac(1.6 * t) > 0.3) DrawVecTextCentered(c, u"PRESS ENTER OR SPACE", 420, 14, 0xFFFFFF);
-        DrawVecTextCentered(c, u"4 DISCS - VOLTBIKES  ZEL  TANKS  VYR", 645, 11, 0x82C3F5);
+        GlowRect(c, 255, 210, 769, 330, kTitleBoxGlow, kTitleBoxCore, 2);
+        DrawVecTextGlowCentered(c, u"HALVEK", 238, 36, kTitleGlow, kTitleText);
+        if (Frac(1.6 * t) > 0.3)
+          DrawVecTextCentered(c, u"PRESS ENTER OR SPACE", 420, 14, kPromptText);
+        DrawVecTextCentered(c, u"4 DISCS - VOLTBIKES  ZEL  TANKS  VYR", 645, 11, kTitleTagline);
         const double p = 0.75 + 0.25 * std::sin(3 * t);
-        DrawVecTextGlowCentered(c, kCreditLine, 712, 11.5, 0x0F5F96,
+        DrawVecTextGlowCentered(c, kCreditLine, 712, 11.5, kCreditGlow,
                                 Rgb(Px(140 * p), Px(235 * p), 255));
       }
       break;
 
     case stHub:
-      DrawVecTextGlowCentered(c, u"SELECT GAME GRID SECTOR", 115, 14, 0x0F5A96, 0x6EEBFF);
+      DrawVecTextGlowCentered(c, u"SELECT GAME GRID SECTOR", 115, 14, kHubHeadingGlow,
+                              kHubHeadingText);
       for (int i = 0; i < 4; ++i) {
-        const double cx = (i % 2 == 0) ? 285 : 739;
-        const double cy = (i < 2) ? 295 : 510;
+        // Bit 0 of the sector is its column, bit 1 its row.
+        const double cx = kHubColumnX[i % 2];
+        const double cy = kHubRowY[i / 2];
         const bool selected = i == FSelectedQuad;
-        TColor glow = 0x0F4682, core = 0x46B4F5;
+        TColor glow = kHubBoxGlow, core = kHubBoxCore;
         if (FQuadCleared[i]) {
-          glow = 0x0F6423;
-          core = 0x50FF78;
+          glow = kHubClearedGlow;
+          core = kHubClearedCore;
         } else if (selected && Frac(3 * t) > 0.25) {
-          glow = 0xA0780F;
-          core = 0xFFF050;
+          glow = kHubSelectedGlow;
+          core = kHubSelectedCore;
         }
-        GlowRect(c, cx - 185, cy - 75, cx + 185, cy + 75, glow, core, selected ? 2 : 1);
+        GlowRect(c, cx - kHubBoxHalfW, cy - kHubBoxHalfH, cx + kHubBoxHalfW, cy + kHubBoxHalfH,
+                 glow, core, selected ? 2 : 1);
         DrawVecTextGlow(c, SectorNames[i], cx - VecTextWidth(SectorNames[i], 12) / 2, cy - 24, 12,
                         glow, core);
         if (FQuadCleared[i])
-          DrawVecText(c, u"CLEARED", cx - VecTextWidth(u"CLEARED", 10) / 2, cy + 22, 10, 0x50FF78);
+          DrawVecText(c, u"CLEARED", cx - VecTextWidth(u"CLEARED", 10) / 2, cy + 22, 10,
+                      kHubClearedCore);
       }
-      DrawVecTextCentered(c, u"ARROWS TO SELECT  -  SPACE TO ENTER", 675, 11, 0x96C8F0);
+      DrawVecTextCentered(c, u"ARROWS TO SELECT  -  SPACE TO ENTER", 675, 11, kHubHelpText);
       break;
 
     case stVoltbikes:
@@ -141,23 +156,25 @@ void TForm1::RenderFrame() const {
       break;
 
     case stStageClear:
-      DrawVecTextGlowCentered(c, Widen(FStageClearText).Str(), 350, 16, 0x0F64A0, 0x6EF5FF);
+      DrawVecTextGlowCentered(c, Widen(FStageClearText).Str(), 350, 16, kStageClearGlow,
+                              kStageClearText);
       break;
 
     case stGameOver:
-      DrawVecTextGlowCentered(c, u"END OF LINE", 310, 22, 0x961414, 0xFF5555);
+      DrawVecTextGlowCentered(c, u"END OF LINE", 310, 22, kGameOverGlow, kGameOverText);
       if (Frac(1.6 * t) > 0.3)
-        DrawVecTextCentered(c, u"PRESS ENTER TO RE-ENTER THE GRID", 390, 13, 0xFFFFFF);
+        DrawVecTextCentered(c, u"PRESS ENTER TO RE-ENTER THE GRID", 390, 13, kPromptText);
       break;
   }
 
   if (stage == stZelCone || stage == stTanks || stage == stVyrTower) {
     for (const TProj& p : FProjs) {
       if (!p.Active) continue;
+      const double h = kShotHalf;
       if (p.Friendly)
-        GlowRect(c, p.X - 3, p.Y - 3, p.X + 3, p.Y + 3, 0x0F78A0, 0xFFFFFF, 2);
+        GlowRect(c, p.X - h, p.Y - h, p.X + h, p.Y + h, kPlayerShotGlow, kPlayerShotCore, 2);
       else
-        GlowRect(c, p.X - 3, p.Y - 3, p.X + 3, p.Y + 3, 0x961414, 0xFF5A5A, 2);
+        GlowRect(c, p.X - h, p.Y - h, p.X + h, p.Y + h, kEnemyShotGlow, kEnemyShotCore, 2);
     }
   }
 
