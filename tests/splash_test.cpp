@@ -112,7 +112,6 @@ TEST(SplashForm, WindowPictureLabelAndTimerAsBuilt) {
   EXPECT_EQ(form->Position, poScreenCenter);
   EXPECT_EQ(form->Color, 0x000000u);
   EXPECT_EQ(form->FormStyle, fsStayOnTop);
-  EXPECT_TRUE(form->KeyPreview);
   EXPECT_EQ(form->ClientWidth, 960);
   EXPECT_EQ(form->ClientHeight, 540);
   EXPECT_EQ(form->ModalResult, mrNone);
@@ -128,7 +127,6 @@ TEST(SplashForm, WindowPictureLabelAndTimerAsBuilt) {
   EXPECT_FALSE(image.Center);
 
   const TSplashLabel& title = form->FLblTitle;
-  EXPECT_FALSE(title.AutoSize);
   EXPECT_TRUE(title.Transparent);
   EXPECT_EQ(title.Alignment, taCenter);
   EXPECT_EQ(title.Left, 20);

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <mutex>
 
+#include "arenas/tanks.h"
+#include "arenas/voltbikes.h"
+#include "arenas/zel_cone.h"
 #include "game/random.h"
 #include "game/records.h"
 #include "platform/bitmap.h"

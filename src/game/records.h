@@ -1,5 +1,6 @@
 #pragma once
-#include <atomic>
+// What the stage machine and the pools keep: stages, shots, sparks, enemies
+// and what each sector pays when won.
 #include <cstdint>
 
 #include "platform/color.h"
@@ -52,24 +53,6 @@ struct TEnemy {
   std::int32_t HP;
 };
 
-constexpr int kVoltbikeCols = 88;
-constexpr int kVoltbikeRows = 62;
-
-struct TVoltbike {
-  // The player's flag is read by the audio thread.
-  std::atomic<bool> Alive;
-  bool IsPlayer;
-  std::int32_t X, Y;
-  std::int32_t Dir;  // 0 up, 1 right, 2 down, 3 left
-  double MoveAcc;
-  TColor HeadColor;
-  TColor BurstColor;
-};
-
-// One step along each heading, by TVoltbike::Dir.
-constexpr int kHeadingDX[4] = {0, 1, 0, -1};
-constexpr int kHeadingDY[4] = {-1, 0, 1, 0};
-
 // What winning each sector shows during the pause and pays, by sector as
 // the hub numbers them.
 struct TSectorWin {
@@ -82,17 +65,5 @@ constexpr TSectorWin kSectorWins[4] = {
     {"SECTOR SECURED", 1200},
     {"VYR TOWER ACCESSED", 1500},
 };
-
-struct TZelRing {
-  double Radius;
-  double Angle;
-  double Spin;
-  bool Segments[16];
-  TColor GlowColor;
-  TColor CoreColor;
-};
-
-constexpr int kMazeCols = 15;
-constexpr int kMazeRows = 11;
 
 }  // namespace halvek

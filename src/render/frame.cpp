@@ -54,10 +54,6 @@ double Frac(double v) {
   return v - std::floor(v);
 }
 
-int Px(double v) {
-  return ToPixel(v);
-}
-
 void DrawGrid(TCanvas& c) {
   c.PenColor = kMenuGrid;
   c.PenWidth = 1;
@@ -96,11 +92,11 @@ void TForm1::RenderFrame() const {
         // The opening: a sweep that widens to full width while it thins and
         // darkens, and the credit sinking and shrinking towards the bottom.
         const double e = 1 - t / 1.5;
-        c.PenColor = Rgb(0x14, Px(e * 75 + 180), 0xFF);
-        c.PenWidth = std::max(Px(e * 4), 1);
+        c.PenColor = Rgb(0x14, ToPixel(e * 75 + 180), 0xFF);
+        c.PenWidth = std::max(ToPixel(e * 4), 1);
         const double inset = e * (kPlayfieldWidth / 10.0);
-        c.MoveTo(Px(inset), kPlayfieldHeight / 2);
-        c.LineTo(Px(kPlayfieldWidth - inset), kPlayfieldHeight / 2);
+        c.MoveTo(ToPixel(inset), kPlayfieldHeight / 2);
+        c.LineTo(ToPixel(kPlayfieldWidth - inset), kPlayfieldHeight / 2);
         DrawVecTextGlowCentered(c, kCreditLine, 370 + 320 * (1 - e) * (1 - e), 11.5 + 12 * e,
                                 kCreditGlow, kCreditText);
       } else {
@@ -111,7 +107,7 @@ void TForm1::RenderFrame() const {
         DrawVecTextCentered(c, u"4 DISCS - VOLTBIKES  ZEL  TANKS  VYR", 645, 11, kTitleTagline);
         const double p = 0.75 + 0.25 * std::sin(3 * t);
         DrawVecTextGlowCentered(c, kCreditLine, 712, 11.5, kCreditGlow,
-                                Rgb(Px(140 * p), Px(235 * p), 255));
+                                Rgb(ToPixel(140 * p), ToPixel(235 * p), 255));
       }
       break;
 
@@ -180,7 +176,7 @@ void TForm1::RenderFrame() const {
 
   for (const TParticle& s : FParticles) {
     if (!s.Active) continue;
-    const int x = Px(s.X), y = Px(s.Y);
+    const int x = ToPixel(s.X), y = ToPixel(s.Y);
     c.SetPixel(x, y, s.Color);
     c.SetPixel(x + 1, y, s.Color);
   }

@@ -92,20 +92,17 @@ constexpr double kAdvance = 1.45;
 constexpr double kCopyrightAdvance = 1.55;
 constexpr double kGap = 0.45;
 
-int Px(double v) {
-  return ToPixel(v);
-}
-
 void Polyline(TCanvas& c, const TPoint* pts, int count, double x, double y, double size) {
-  c.MoveTo(Px(x + pts[0].X * size), Px(y + pts[0].Y * size));
-  for (int i = 1; i < count; ++i) c.LineTo(Px(x + pts[i].X * size), Px(y + pts[i].Y * size));
+  c.MoveTo(ToPixel(x + pts[0].X * size), ToPixel(y + pts[0].Y * size));
+  for (int i = 1; i < count; ++i)
+    c.LineTo(ToPixel(x + pts[i].X * size), ToPixel(y + pts[i].Y * size));
 }
 
 // Each segment is its own move-and-line pair.
 void DrawSegment(TCanvas& c, int index, double curX, double y, double size) {
   const TSegment& s = FontSegments[index];
-  c.MoveTo(Px(curX + s.X1 * size), Px(y + s.Y1 * size));
-  c.LineTo(Px(curX + s.X2 * size), Px(y + s.Y2 * size));
+  c.MoveTo(ToPixel(curX + s.X1 * size), ToPixel(y + s.Y1 * size));
+  c.LineTo(ToPixel(curX + s.X2 * size), ToPixel(y + s.Y2 * size));
 }
 
 char16_t FoldCase(char16_t ch) {
@@ -116,7 +113,7 @@ char16_t FoldCase(char16_t ch) {
 
 void TForm1::GlowLine(TCanvas& c, double X1, double Y1, double X2, double Y2, TColor GlowColor,
                       TColor CoreColor, int Width) {
-  const int x1 = Px(X1), y1 = Px(Y1), x2 = Px(X2), y2 = Px(Y2);
+  const int x1 = ToPixel(X1), y1 = ToPixel(Y1), x2 = ToPixel(X2), y2 = ToPixel(Y2);
   c.PenColor = GlowColor;
   c.PenWidth = Width > INT_MAX - 3 ? INT_MAX : Width + 3;
   c.MoveTo(x1, y1);

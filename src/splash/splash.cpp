@@ -288,7 +288,6 @@ std::unique_ptr<TSplashForm> TSplashForm::CreateSplash(TSplashHost& host,
   f.Position = poScreenCenter;
   f.Color = 0x000000;
   f.FormStyle = fsStayOnTop;
-  f.KeyPreview = true;
   f.OnKeyDown = &TSplashForm::SplashKeyDown;
   f.OnClick = &TSplashForm::SplashClick;
   f.ClientWidth = kClientWidth;
@@ -307,7 +306,6 @@ std::unique_ptr<TSplashForm> TSplashForm::CreateSplash(TSplashHost& host,
   LoadPicture(host, image.Picture);
 
   TSplashLabel& title = f.FLblTitle;
-  title.AutoSize = false;
   title.Transparent = true;
   title.Alignment = taCenter;
   title.Left = 20;

@@ -59,7 +59,6 @@ struct TSplashFont {
 };
 
 struct TSplashLabel {
-  bool AutoSize = true;
   bool Transparent = false;
   TAlignment Alignment = taLeftJustify;
   int Left = 0, Top = 0, Width = 0, Height = 0;
@@ -107,7 +106,6 @@ class TSplashForm {
   TPosition Position = poDesigned;
   TColor Color = 0xF0F0F0;
   TFormStyle FormStyle = fsNormal;
-  bool KeyPreview = false;
   int ClientWidth = 0, ClientHeight = 0;
   TModalResult ModalResult = mrNone;
   TNotifyEvent OnClick = nullptr;
