@@ -1,17 +1,17 @@
-// Cost of one audio block with every voice sounding, against the 23.2 ms the
-// block lasts when played.
+// Cost of one audio block with every voice sounding, against a floor of plain
+// library sines on the same core: one std::sin per sample and voice.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 
 #include "app/form.h"
 #include "platform/headless/headless_host.h"
 
 namespace halvek {
 namespace {
-
-constexpr double kBlockSeconds = double{kWaveBufferSamples} / kSampleRate;
 
 void BM_FillAudioAllVoices(benchmark::State& state) {
   THeadlessHost host;
@@ -39,11 +39,31 @@ void BM_FillAudioAllVoices(benchmark::State& state) {
     benchmark::DoNotOptimize(block);
     benchmark::ClobberMemory();
   }
-  // Seconds of sound made per second of work.
-  state.counters["realtime_x"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kBlockSeconds, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FillAudioAllVoices)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_FillAudioAllVoices)->Unit(benchmark::kMicrosecond);
+
+// What a block would cost if each of the five voices called std::sin for
+// every sample. The steps come through DoNotOptimize, so no sine is known at
+// compile time, and each result is kept, so no call is dropped; GCC does not
+// vectorise std::sin without -ffast-math, so these are 2560 real calls.
+void BM_StdSin512x5(benchmark::State& state) {
+  constexpr int kVoices = 5;
+  constexpr double kTurn = 2 * std::numbers::pi;
+  double step[kVoices] = {105.0, 1350.0, 620.0, 440.0, 3000.0};
+  for (double& s : step) s *= kTurn / kSampleRate;
+  double phase[kVoices] = {};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(step);
+    for (int i = 0; i < kWaveBufferSamples; ++i) {
+      for (int v = 0; v < kVoices; ++v) {
+        phase[v] += step[v];
+        if (phase[v] > kTurn) phase[v] -= kTurn;
+        benchmark::DoNotOptimize(std::sin(phase[v]));
+      }
+    }
+  }
+}
+BENCHMARK(BM_StdSin512x5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace halvek

@@ -46,9 +46,4 @@ inline void TimeScene(benchmark::State& state, TForm1& form, void (TForm1::*draw
   form.FormDestroy();
 }
 
-// Nine runs in microseconds, reported only as their mean, median and spread.
-inline void NineRuns(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-}
-
 }  // namespace halvek

@@ -1,6 +1,6 @@
 // Whole frames through the real frame tick (AppIdle: clock, input, update,
-// render, present at 1024x768), where the other benchmarks time the render
-// or the present alone. The host hands the surface over without a copy, as
+// render, present), where the other benchmarks time the render or the
+// present alone. The host hands the surface over without a copy, as
 // a real window does, so only our part is timed.
 #include <benchmark/benchmark.h>
 
@@ -29,10 +29,12 @@ void Tick(THeadlessHost& host, TForm1& form) {
 
 // A game being played in the cone: fire held, the player sweeping from side
 // to side, the rings spinning, growing and losing segments. When the round
-// ends (won or lost) it starts again, outside the timing.
+// ends (won or lost) it starts again, outside the timing. Presented into a
+// window of the given client size, as after the user resized it.
 void BM_WholeFrame(benchmark::State& state) {
   THeadlessHost host;
   auto form = NewForm(host);
+  host.ResizeClient(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   host.SetKey(vk::Space, true);
   int frame = 0;
   for (auto _ : state) {
@@ -48,13 +50,14 @@ void BM_WholeFrame(benchmark::State& state) {
     Tick(host, *form);
     benchmark::DoNotOptimize(host.Presented().data());
   }
+  if (host.PresentedWidth() != state.range(0) || host.PresentedHeight() != state.range(1))
+    state.SkipWithError("the frame was presented at another size");
   form->FormDestroy();
 }
-BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeFrame)->Args({1024, 768})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 // The fullest state each arena can reach, built afresh before every timed
-// frame, which then steps it, draws it and presents it. Repetitions are
-// left to the command line (scripts/bench.sh).
+// frame, which then steps it, draws it and presents it.
 void FullVoltbikes(TForm1& f) {
   f.StartNewGame();
   f.FLevel = 3;

@@ -19,7 +19,7 @@ void BM_ClearBackBuffer(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_ClearBackBuffer)->Apply(NineRuns);
+BENCHMARK(BM_ClearBackBuffer)->Unit(benchmark::kMicrosecond);
 
 // A spread of glow lines as the arenas draw them: short and long, level,
 // upright and slanted, a few running off the playfield.
@@ -46,7 +46,7 @@ void BM_GlowLineWidth2(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kLines);
 }
-BENCHMARK(BM_GlowLineWidth2)->Apply(NineRuns);
+BENCHMARK(BM_GlowLineWidth2)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawVecText(benchmark::State& state) {
   TBitmap back(kPlayfieldWidth, kPlayfieldHeight);
@@ -58,7 +58,7 @@ void BM_DrawVecText(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_DrawVecText)->Apply(NineRuns);
+BENCHMARK(BM_DrawVecText)->Unit(benchmark::kMicrosecond);
 
 // A menu frame with every spark slot in use.
 void RenderMenu(benchmark::State& state, THalvekStage stage) {
@@ -81,12 +81,12 @@ void RenderMenu(benchmark::State& state, THalvekStage stage) {
 void BM_RenderFrameHub(benchmark::State& state) {
   RenderMenu(state, stHub);
 }
-BENCHMARK(BM_RenderFrameHub)->Apply(NineRuns);
+BENCHMARK(BM_RenderFrameHub)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderFrameTitle(benchmark::State& state) {
   RenderMenu(state, stAttract);
 }
-BENCHMARK(BM_RenderFrameTitle)->Apply(NineRuns);
+BENCHMARK(BM_RenderFrameTitle)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace halvek

@@ -27,14 +27,14 @@ void BM_RenderTanks(benchmark::State& state) {
   THeadlessHost host;
   TimeRenderFrame(state, *FullMaze(host));
 }
-BENCHMARK(BM_RenderTanks)->Apply(NineRuns);
+BENCHMARK(BM_RenderTanks)->Unit(benchmark::kMicrosecond);
 
 // The arena's own share of that frame.
 void BM_DrawTanksScene(benchmark::State& state) {
   THeadlessHost host;
   TimeScene(state, *FullMaze(host), &TForm1::DrawTanksScene);
 }
-BENCHMARK(BM_DrawTanksScene)->Apply(NineRuns);
+BENCHMARK(BM_DrawTanksScene)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace halvek

@@ -21,14 +21,14 @@ void BM_RenderVoltbikesWorst(benchmark::State& state) {
   THeadlessHost host;
   TimeRenderFrame(state, *FullGrid(host));
 }
-BENCHMARK(BM_RenderVoltbikesWorst)->Apply(NineRuns);
+BENCHMARK(BM_RenderVoltbikesWorst)->Unit(benchmark::kMicrosecond);
 
 // The arena's own share of that frame.
 void BM_DrawVoltbikeSceneWorst(benchmark::State& state) {
   THeadlessHost host;
   TimeScene(state, *FullGrid(host), &TForm1::DrawVoltbikeScene);
 }
-BENCHMARK(BM_DrawVoltbikeSceneWorst)->Apply(NineRuns);
+BENCHMARK(BM_DrawVoltbikeSceneWorst)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace halvek

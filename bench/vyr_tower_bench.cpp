@@ -21,14 +21,14 @@ void BM_RenderVyrTower(benchmark::State& state) {
   THeadlessHost host;
   TimeRenderFrame(state, *BusyTower(host));
 }
-BENCHMARK(BM_RenderVyrTower);
+BENCHMARK(BM_RenderVyrTower)->Unit(benchmark::kMicrosecond);
 
 // The arena's own share of that frame.
 void BM_DrawVyrTowerScene(benchmark::State& state) {
   THeadlessHost host;
   TimeScene(state, *BusyTower(host), &TForm1::DrawVyrTowerScene);
 }
-BENCHMARK(BM_DrawVyrTowerScene);
+BENCHMARK(BM_DrawVyrTowerScene)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace halvek

@@ -24,14 +24,14 @@ void BM_RenderZelCone(benchmark::State& state) {
   THeadlessHost host;
   TimeRenderFrame(state, *FullCone(host));
 }
-BENCHMARK(BM_RenderZelCone)->Apply(NineRuns);
+BENCHMARK(BM_RenderZelCone)->Unit(benchmark::kMicrosecond);
 
 // The arena's own share of that frame.
 void BM_DrawZelConeScene(benchmark::State& state) {
   THeadlessHost host;
   TimeScene(state, *FullCone(host), &TForm1::DrawZelConeScene);
 }
-BENCHMARK(BM_DrawZelConeScene)->Apply(NineRuns);
+BENCHMARK(BM_DrawZelConeScene)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace halvek
