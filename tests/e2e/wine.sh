@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# halvek.exe under Wine on a private X server: the splash (960 x 540, centred,
-# picture and title) comes first, then the game window, centred with a
-# 1024 x 768 client area; inside that client area the title screen and the hub
-# are the golden frames pixel for pixel (only the frame Wine draws around it
-# differs from the Linux window, and on the title the blinking prompt and the
-# pulsing credit line are left out, as they never hold still); Escape ends the
-# game with exit code 0. Wine's audio drivers are switched off, so the game
-# runs on the null device, silent.
+# halvek.exe under Wine on a private X server, played as a player would:
+# - without a display the game says so in one line and exits with 1;
+# - with its splash picture damaged it says so in one line, shows the splash
+#   black but for the title, and starts all the same;
+# - the splash (960 x 540, centred, picture and title) comes first, then the
+#   game window, centred with a 1024 x 768 client area, which gets the
+#   keyboard by itself; inside that client area the title screen and the hub
+#   are the golden frames pixel for pixel (only the frame Wine draws around it
+#   differs from the Linux window, and on the title the blinking prompt and
+#   the pulsing credit line are left out, as they never hold still);
+#   Alt+Enter and F11 each go borderless over the whole screen and back to
+#   that window, and the Return of Alt+Enter does not start a game; Escape
+#   ends the game with exit code 0;
+# - Escape held on the splash until the game window has been up for 300 ms
+#   closes only the splash: the game stays on its title screen until Escape
+#   is pressed again;
+# - on a 1366 x 768 screen the game window's frame lies within the screen.
+# Wine's audio drivers are switched off, so the game runs on the null device,
+# silent.
 #
 # CTest passes <halvek> <builddir>. A Linux build has no halvek.exe: then
 # HALVEK_WINE_BUILD names a Windows build directory (scripts/build-win.sh), or
-# the script is skipped (77). When the X server cannot give the game the
-# keyboard, the keyboard steps are skipped (77) rather than failed. First of
-# all, without a display the game says so in one line and exits with 1.
+# the script is skipped (77).
 set -u
 
 exe="${1:?usage: $0 halvek[.exe] [build-dir]}"
@@ -29,7 +38,7 @@ source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 golden="$source_dir/tests/golden"
 
 TMP="$(mktemp -d)"
-XVFB_PID=""
+XVFB_PIDS=()
 GAME_PID=""
 GAME_STATUS=""
 
@@ -38,10 +47,11 @@ cleanup() {
     kill -KILL "$GAME_PID" 2>/dev/null || true
   fi
   [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-  fi
+  local pid
+  for pid in "${XVFB_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$TMP"
 }
 trap cleanup EXIT
@@ -74,18 +84,19 @@ poll() {
   done
 }
 
+# start_xvfb WIDTHxHEIGHT: a private X server of that size becomes DISPLAY.
 start_xvfb() {
-  local n
+  local n pid
   for n in $(seq $((500 + $$ % 200)) $((540 + $$ % 200))); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    XVFB_PID=$!
+    Xvfb ":$n" -screen 0 "${1}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+    pid=$!
+    XVFB_PIDS+=("$pid")
     if poll 10 test -S "/tmp/.X11-unix/X$n"; then
       export DISPLAY=":$n"
       return 0
     fi
-    kill "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=""
+    kill "$pid" 2>/dev/null || true
   done
   fail "could not start Xvfb"
 }
@@ -159,18 +170,44 @@ game_exited() {
   GAME_STATUS=$?
   GAME_PID=""
 }
+# press KEY...: the keys down in that order, held 200 ms, up in reverse.
 press() {
-  timeout 5 xdotool keydown "$1" 2>/dev/null
+  local up=() k
+  timeout 5 xdotool keydown "$@" 2>/dev/null
   sleep 0.2
-  timeout 5 xdotool keyup "$1" 2>/dev/null
+  for k in "$@"; do up=("$k" "${up[@]}"); done
+  timeout 5 xdotool keyup "${up[@]}" 2>/dev/null
 }
-give_focus() {
-  timeout 5 xdotool windowactivate "$WINDOW" >/dev/null 2>&1 ||
-    timeout 5 xdotool windowfocus "$WINDOW" >/dev/null 2>&1
-  sleep 0.2
+# has_keyboard WINDOW_ID: the X keyboard focus is on it. Nothing here hands
+# the focus out: the game must take it itself.
+has_keyboard() { [ "$(timeout 5 xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+# at "X Y W H": WINDOW has exactly that geometry.
+at() { geometry "$WINDOW" && [ "$GX $GY $GW $GH" = "$1" ]; }
+# start_game EXE: runs it from its own folder, as Explorer would.
+start_game() {
+  (cd "$(dirname "$1")" && exec wine "$1") >"$TMP/game.out" 2>"$TMP/game.err" &
+  GAME_PID=$!
+}
+# Ends the game and whatever Wine runs for it.
+stop_game() {
+  wineserver -k >/dev/null 2>&1
+  wineserver -w
+  [ -n "$GAME_PID" ] && wait "$GAME_PID" 2>/dev/null
+  GAME_PID=""
+}
+# The game window once the splash has gone: sets WINDOW, its geometry, and
+# BORDER and TOP, where a 1024 x 768 client area starts inside the frame.
+find_game_window() {
+  poll 15 find_window '^HALVEK' || fail "no game window captioned HALVEK after the splash"
+  local game="$WINDOW"
+  find_window '^Starting HALVEK$' && fail "the splash is still up beside the game window"
+  WINDOW="$game"
+  poll 5 geometry "$WINDOW" || fail "cannot read the game window's geometry"
+  BORDER=$(((GW - 1024) / 2))
+  TOP=$((GH - 768 - BORDER))
 }
 
-start_xvfb
+start_xvfb 1920x1200
 prepare_prefix
 
 # Without any display: one line that says so (as on Linux) and exit code 1.
@@ -186,8 +223,37 @@ said="$(tr -d '\r' <"$TMP/game.err" | grep 'halvek:')"
   fail "without a display the game said: $(cat "$TMP/game.err")"
 echo "no display: $said"
 
-(cd "$(dirname "$exe")" && exec wine "$exe") >"$TMP/game.out" 2>"$TMP/game.err" &
-GAME_PID=$!
+# A copy of the program whose splash picture is damaged (no longer a PNG).
+mkdir -p "$TMP/damaged"
+if command -v python3 >/dev/null && python3 - "$exe" "$TMP/damaged/halvek.exe" <<'EOF'; then
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.find(b"\x89PNG\r\n\x1a\n")
+while at >= 0 and struct.unpack(">II", data[at + 16:at + 24]) != (1672, 941):
+    at = data.find(b"\x89PNG\r\n\x1a\n", at + 8)
+if at < 0:
+    sys.exit(1)
+data[at:at + 8] = bytes(8)
+open(sys.argv[2], "wb").write(data)
+EOF
+  start_game "$TMP/damaged/halvek.exe"
+  poll 30 find_window '^Starting HALVEK$' || fail "the damaged program showed no splash"
+  expected="halvek: cannot show splash picture built-in SPLASH_IMG: not a PNG picture"
+  poll 5 grep -qF "$expected" "$TMP/game.err" || fail "the damaged program did not say: $expected"
+  damaged_splash() {
+    shot "$WINDOW" || return 1
+    [ "$(count_colour 920x36+20+489 '#5AF5FF')" -gt 30 ] &&
+      [ "$(convert "$TMP/shot.png" -crop 960x480+0+0 -format '%[fx:maxima==0]' info:)" = 1 ]
+  }
+  poll 5 damaged_splash || fail "the damaged program's splash is not black apart from its title"
+  find_game_window
+  stop_game
+  echo "damaged picture: $expected"
+else
+  echo "no python3 or no built-in splash picture: the damaged-picture run is left out"
+fi
+
+start_game "$exe"
 
 # The splash: a borderless 960 x 540 popup in the middle of the screen, the
 # picture over most of it and the title line in cyan near its bottom.
@@ -205,40 +271,48 @@ poll 5 splash_drawn || fail "the splash shows no picture or no title"
 
 # The game window once the splash has timed out: centred, and the client
 # area of 1024 x 768 sits inside the frame Wine draws (borders left, right
-# and below of equal width, the caption above).
-poll 15 find_window '^HALVEK' || fail "no game window captioned HALVEK after the splash"
-game_window="$WINDOW"
-find_window '^Starting HALVEK$' && fail "the splash is still up beside the game window"
-WINDOW="$game_window"
-poll 5 geometry "$WINDOW" || fail "cannot read the game window's geometry"
-BORDER=$(((GW - 1024) / 2))
-TOP=$((GH - 768 - BORDER))
+# and below of equal width, the caption above). It has the keyboard.
+find_game_window
 [ "$BORDER" -ge 0 ] && [ "$TOP" -ge "$BORDER" ] && [ $((GW - 2 * BORDER)) = 1024 ] ||
   fail "window ${GW}x$GH cannot hold a 1024x768 client area"
 [ $((GX - (1920 - GW) / 2)) -le 1 ] && [ $(((1200 - GH) / 2 - GY)) -le 1 ] ||
   fail "window at +$GX+$GY is not centred on the 1920x1200 screen"
+poll 10 has_keyboard "$WINDOW" ||
+  fail "the game window never got the keyboard (it is on $(xdotool getwindowfocus 2>&1))"
 
 # The title screen, exactly but for the prompt and the credit line.
 poll 15 client_matches title ||
   fail "the title screen never matched tests/golden/title.png ($(differs_from title) pixels differ)"
 echo "title screen matches the golden frame"
 
-# Enter starts a game: the hub, exactly, in the phase where sector 0 is
-# yellow. A key that never arrives leaves the title up: then the focus is
-# asked for again, and in the end the rest is skipped, not failed.
-in_hub=0
-for attempt in 1 2 3; do
-  give_focus
-  press Return
-  if poll 4 client_matches hub; then
-    in_hub=1
-    break
-  fi
-  shot "$WINDOW"
-  left=$(differs_from title)
-  [ "${left:-0}" -lt 20000 ] || fail "Enter left the title, but the hub never matched tests/golden/hub.png ($(differs_from hub) pixels differ)"
+# Fullscreen: the window covers the screen without a frame, the playfield
+# scaled to 1600 x 1200 between two black bars of 160; then back to the
+# window as it was. On the title a Return that reached the game would start
+# one, so the title is still there afterwards.
+windowed="$GX $GY $GW $GH"
+fullscreen_drawn() {
+  shot "$WINDOW" || return 1
+  [ "$(convert "$TMP/shot.png" -crop 160x1200+0+0 -format '%[fx:maxima==0]' info:)" = 1 ] &&
+    [ "$(convert "$TMP/shot.png" -crop 160x1200+1760+0 -format '%[fx:maxima==0]' info:)" = 1 ] &&
+    [ "$(convert "$TMP/shot.png" -crop 1600x1200+160+0 -format '%[fx:mean>0.01]' info:)" = 1 ]
+}
+for keys in "alt Return" F11; do
+  press $keys
+  poll 10 at "0 0 1920 1200" ||
+    fail "$keys: the window is ${GW}x$GH+$GX+$GY, not over the whole 1920x1200 screen"
+  poll 5 fullscreen_drawn || fail "$keys: fullscreen does not show the playfield between black bars"
+  press $keys
+  poll 10 at "$windowed" || fail "$keys again: the window is at $GX $GY $GW $GH, not $windowed"
+  poll 10 client_matches title ||
+    fail "after $keys the title screen is gone ($(differs_from title) pixels differ from title.png)"
+  echo "$keys: fullscreen and back, the title still up"
 done
-[ "$in_hub" = 1 ] || skip "the game window never got the keyboard under Wine"
+
+# Enter starts a game: the hub, exactly, in the phase where sector 0 is
+# yellow.
+press Return
+poll 5 client_matches hub ||
+  fail "Enter did not bring up tests/golden/hub.png ($(differs_from hub) pixels differ)"
 echo "hub matches the golden frame"
 
 timeout 5 xdotool keydown Escape 2>/dev/null
@@ -246,4 +320,54 @@ poll 10 game_exited || fail "the game did not quit on Escape"
 timeout 5 xdotool keyup Escape 2>/dev/null
 [ "$GAME_STATUS" = 0 ] || fail "the game exited with $GAME_STATUS after Escape"
 grep -qi "halvek:" "$TMP/game.err" && fail "the game reported a problem: $(grep -i halvek: "$TMP/game.err")"
+
+# Escape held from the splash until the game window has been up for 300 ms.
+# The splash closes by itself after 3 s; a run in which Escape could not be
+# pressed well before that is tried again.
+pressed=0
+for _ in 1 2 3 4 5; do
+  start_game "$exe"
+  poll 30 find_window '^Starting HALVEK$' || fail "no splash window appeared"
+  found="${EPOCHREALTIME//[!0-9]/}"
+  poll 5 has_keyboard "$WINDOW" || fail "the splash never got the keyboard"
+  if [ $((${EPOCHREALTIME//[!0-9]/} - found)) -lt 1500000 ]; then
+    timeout 5 xdotool keydown Escape 2>/dev/null
+    pressed=1
+    break
+  fi
+  stop_game
+done
+[ "$pressed" = 1 ] || fail "five times the splash took more than 1.5 s to get the keyboard"
+quit_by_escape() {
+  game_exited && fail "Escape held over the splash quit the game (exit code $GAME_STATUS)"
+}
+poll 15 find_window '^HALVEK' || { quit_by_escape; fail "no game window after Escape on the splash"; }
+find_game_window
+poll 10 has_keyboard "$WINDOW" || fail "with Escape held, the game window never got the keyboard"
+sleep 0.3
+timeout 5 xdotool keyup Escape 2>/dev/null
+poll 15 client_matches title || {
+  quit_by_escape
+  fail "after Escape held over the splash the title never matched ($(differs_from title) pixels differ)"
+}
+sleep 0.5
+quit_by_escape
+press Escape
+poll 10 game_exited || fail "the game did not quit on Escape pressed again"
+[ "$GAME_STATUS" = 0 ] || fail "the game exited with $GAME_STATUS after Escape"
+echo "Escape held over the splash: the game stayed on its title screen"
+
+# A 1366 x 768 screen, with an X server and so a Wine server of its own: the
+# splash is clicked away, and the game window's frame lies within the screen.
+stop_game
+start_xvfb 1366x768
+start_game "$exe"
+poll 30 find_window '^Starting HALVEK$' || fail "no splash window appeared on the 1366x768 screen"
+timeout 5 xdotool mousemove 683 384 click 1 2>/dev/null
+poll 15 find_window '^HALVEK' || fail "no game window on the 1366x768 screen"
+poll 5 geometry "$WINDOW" || fail "cannot read the game window's geometry"
+[ "$GX" -ge 0 ] && [ "$GY" -ge 0 ] && [ $((GX + GW)) -le 1366 ] && [ $((GY + GH)) -le 768 ] ||
+  fail "on a 1366x768 screen the game window is ${GW}x$GH+$GX+$GY, not within it"
+echo "1366x768 screen: the game window is ${GW}x$GH+$GX+$GY"
+stop_game
 echo "wine ok"

@@ -16,13 +16,14 @@
 namespace halvek {
 namespace {
 
-// The real window, clock and surface; focus, keys and the sound card faked.
+// The real window, clock and surface; focus, the keyboard and the sound card
+// faked. Keys are what the system reports, before the host's own rules.
 class TFakeInputHost : public TWin32Host {
  public:
   bool Focused = false;
   bool Keys[256] = {};
   bool IsFocused() const override { return Focused; }
-  bool IsKeyDown(int virtualKey) const override { return Keys[virtualKey & 0xFF]; }
+  bool KeyHeldNow(int virtualKey) const override { return Keys[virtualKey & 0xFF]; }
   TWaveOutDevice* OpenWaveOut(const TWaveFormat&, TWaveOutProc, void*) override { return nullptr; }
 };
 
@@ -82,6 +83,20 @@ class Win32HostWindow : public ::testing::Test {
   std::uint32_t ScreenPixel(int x, int y) const {
     return host.ScreenBits()[static_cast<std::size_t>(y) * host.ScreenWidth() + x];
   }
+  // One turn of the loop by hand: the pending messages, then a frame.
+  void Frame(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      host.PumpMessages();
+      bool done = true;
+      if (host.Window() != nullptr) form->AppIdle(done);
+    }
+  }
+  RECT MonitorRect() const {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor.rcMonitor;
+  }
   // Runs the loop to its end with a time limit; the exit code or -1.
   int RunWithTimeout(UINT ms) {
     const UINT_PTR timer = SetTimer(nullptr, 0, ms, &Expire);
@@ -118,9 +133,9 @@ TEST_F(Win32HostWindow, CreateGivesACentredResizableWindowWithA1024x768ClientAre
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor));
-  const RECT& screen = monitor.rcMonitor;
-  EXPECT_NEAR(frame.left - screen.left, screen.right - frame.right, 1);
-  EXPECT_NEAR(frame.top - screen.top, screen.bottom - frame.bottom, 1);
+  const RECT& work = monitor.rcWork;
+  EXPECT_NEAR(frame.left - work.left, work.right - frame.right, 1);
+  EXPECT_NEAR(frame.top - work.top, work.bottom - frame.bottom, 1);
 
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
   EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
@@ -277,6 +292,120 @@ TEST_F(Win32HostWindow, EscapeCountsOnlyWhileTheWindowIsFocused) {
   EXPECT_EQ(host.Window(), nullptr);
 }
 
+// The Escape or Space that closed the splash may still be down when the game
+// window appears; it counts only once it has been let go.
+TEST_F(Win32HostWindow, KeysHeldWhenTheWindowIsShownCountOnlyOnceReleased) {
+  host.Focused = true;
+  host.Keys[VK_ESCAPE] = host.Keys[VK_SPACE] = true;
+  host.Show();
+  Frame(5);
+  ASSERT_NE(host.Window(), nullptr) << "Escape from the splash quit the game";
+  EXPECT_EQ(form->FStage, stAttract) << "Space from the splash started a game";
+  // Seen up by a frame, then pressed again.
+  host.Keys[VK_SPACE] = false;
+  Frame();
+  host.Keys[VK_SPACE] = true;
+  Frame();
+  EXPECT_EQ(form->FStage, stHub);
+  // Let go and pressed again between two frames: the key-up message tells.
+  SendMessageW(window, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+  Frame(2);
+  EXPECT_EQ(host.Window(), nullptr);
+  EXPECT_TRUE(host.QuitReceived());
+}
+
+// Within one program the system hands the foreground over freely, so this
+// shows what Show leaves behind, not a fight with another program.
+TEST_F(Win32HostWindow, ShowPutsTheWindowInTheForegroundWithTheKeyboard) {
+  HWND other = CreateWindowExW(0, L"STATIC", L"another window", WS_POPUP | WS_VISIBLE, 0, 0, 200,
+                               100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  SetFocus(other);
+  host.PumpMessages();
+  host.Show();
+  host.PumpMessages();
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(GetForegroundWindow(), window);
+  EXPECT_EQ(GetFocus(), window);
+  EXPECT_TRUE(host.TWin32Host::IsFocused());
+  DestroyWindow(other);
+}
+
+TEST_F(Win32HostWindow, AltEnterAndF11GoBorderlessOnTheMonitorAndBack) {
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  host.PumpMessages();
+  RECT windowed;
+  GetWindowRect(window, &windowed);
+  const LONG_PTR windowedStyle = GetWindowLongPtrW(window, GWL_STYLE);
+  const RECT screen = MonitorRect();
+  // lParam: a repeat count of 1; bit 29 says Alt is down, bit 30 that the
+  // key already was (auto-repeat).
+  struct TCase {
+    const char* Name;
+    UINT Message;
+    WPARAM Key;
+    LPARAM Flags;
+  };
+  const TCase toggles[] = {{"Alt+Enter", WM_SYSKEYDOWN, VK_RETURN, 1 | (1 << 29)},
+                           {"F11", WM_KEYDOWN, VK_F11, 1}};
+  for (const TCase& c : toggles) {
+    SCOPED_TRACE(c.Name);
+    SendMessageW(window, c.Message, c.Key, c.Flags);
+    EXPECT_TRUE(host.IsFullscreen());
+    RECT full;
+    GetWindowRect(window, &full);
+    EXPECT_TRUE(EqualRect(&full, &screen));
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME));
+    // Presented at once at the new size.
+    EXPECT_EQ(host.ScreenWidth(), screen.right - screen.left);
+    EXPECT_EQ(host.ScreenHeight(), screen.bottom - screen.top);
+
+    // Holding the keys down does not toggle again.
+    SendMessageW(window, c.Message, c.Key, c.Flags | (1 << 30));
+    EXPECT_TRUE(host.IsFullscreen());
+
+    SendMessageW(window, c.Message, c.Key, c.Flags);
+    EXPECT_FALSE(host.IsFullscreen());
+    RECT back;
+    GetWindowRect(window, &back);
+    EXPECT_TRUE(EqualRect(&back, &windowed));
+    EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE), windowedStyle);
+    int w = 0, h = 0;
+    host.GetClientSize(w, h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    EXPECT_EQ(host.ScreenWidth(), 1024);
+  }
+}
+
+// The system has Return down as soon as it is pressed; the toggle's message
+// may come a frame later, or after Alt has been let go.
+TEST_F(Win32HostWindow, TheReturnOfAltEnterIsNotFire) {
+  host.Focused = true;
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  // The message first; Alt already up when the frames look.
+  host.Keys[VK_RETURN] = true;
+  SendMessageW(window, WM_SYSKEYDOWN, VK_RETURN, 1 | (1 << 29));
+  Frame(3);
+  EXPECT_EQ(form->FStage, stAttract);
+  host.Keys[VK_RETURN] = false;
+  Frame();
+  // The frames first, with Alt and Return down and no message yet.
+  host.Keys[VK_MENU] = host.Keys[VK_RETURN] = true;
+  Frame(3);
+  EXPECT_EQ(form->FStage, stAttract);
+  EXPECT_FALSE(form->FKeyFire);
+  host.Keys[VK_MENU] = host.Keys[VK_RETURN] = false;
+  Frame();
+  // Return alone is fire.
+  host.Keys[VK_RETURN] = true;
+  Frame();
+  EXPECT_EQ(form->FStage, stHub);
+}
+
 TEST_F(Win32HostWindow, ResizeAndPaintDuringShutDownDrawNothing) {
   PaintBackBuffer(0xFFFFFF);
   form->PresentFrame();
@@ -360,6 +489,70 @@ TEST(Win32HostClock, CounterIsMonotonicAndSleepWaits) {
   const std::int64_t t1 = host.QueryCounter();
   EXPECT_GE(static_cast<double>(t1 - t0) / f, 0.015);
   EXPECT_LT(static_cast<double>(t1 - t0) / f, 5.0);
+}
+
+// Centred in the work area; a frame that does not fit shrinks its client
+// area, shape kept, and its title bar never leaves the top.
+TEST(Win32HostPlacement, CentredInTheWorkAreaAndShrunkToFit) {
+  // What a Windows 10 frame adds at 96 dpi.
+  constexpr int kFrameW = 16, kFrameH = 39;
+  struct TCase {
+    const char* Name;
+    RECT Work;
+    int ClientW, ClientH, Left, Top;
+  };
+  const TCase cases[] = {
+      {"1920 x 1080, task bar below", {0, 0, 1920, 1040}, 1024, 768, 440, 116},
+      {"1366 x 768, task bar below", {0, 0, 1366, 728}, 918, 689, 216, 0},
+      {"second monitor, task bar on top", {1920, 40, 3200, 1024}, 1024, 768, 2040, 128},
+      {"wide and low", {0, 0, 2560, 700}, 881, 661, 831, 0},
+      {"narrow and tall", {0, 0, 800, 1200}, 784, 588, 0, 286},
+      {"smaller than a frame", {100, 50, 110, 60}, 1, 1, 100, 50},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const RECT r = PlaceInWorkArea(1024, 768, kFrameW, kFrameH, c.Work);
+    EXPECT_EQ(r.right - r.left - kFrameW, c.ClientW);
+    EXPECT_EQ(r.bottom - r.top - kFrameH, c.ClientH);
+    EXPECT_EQ(r.left, c.Left);
+    EXPECT_EQ(r.top, c.Top);
+  }
+}
+
+// The fake timer calls: which period was asked for, and what the system said.
+std::string gPeriodCalls;
+UINT gPeriodAnswer = 0;
+UINT WINAPI FakeBeginPeriod(UINT ms) {
+  gPeriodCalls += "begin " + std::to_string(ms) + ";";
+  return gPeriodAnswer;
+}
+UINT WINAPI FakeEndPeriod(UINT ms) {
+  gPeriodCalls += "end " + std::to_string(ms) + ";";
+  return 0;
+}
+
+TEST(Win32TimerPeriod, OneMillisecondWhileItLivesAndPutBackOnlyIfGranted) {
+  constexpr UINT kGranted = 0, kRefused = 97;  // TIMERR_NOERROR, TIMERR_NOCANDO
+  struct TCase {
+    UINT Answer;
+    bool Raised;
+    const char* During;
+    const char* After;
+  };
+  for (const TCase& c : {TCase{kGranted, true, "begin 1;", "begin 1;end 1;"},
+                         TCase{kRefused, false, "begin 1;", "begin 1;"}}) {
+    SCOPED_TRACE(c.Answer);
+    gPeriodCalls.clear();
+    gPeriodAnswer = c.Answer;
+    {
+      const TTimerPeriod period(&FakeBeginPeriod, &FakeEndPeriod);
+      EXPECT_EQ(period.Raised(), c.Raised);
+      EXPECT_EQ(gPeriodCalls, c.During);
+    }
+    EXPECT_EQ(gPeriodCalls, c.After);
+  }
+  const TTimerPeriod real;
+  EXPECT_TRUE(real.Raised());
 }
 
 TEST(Win32HostClock, WithoutAWindowNothingIsFocusedAndNothingPresents) {

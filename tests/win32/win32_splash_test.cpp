@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/win32_png.h"
@@ -143,6 +145,119 @@ TEST(Win32Splash, AQuitRequestEndsTheSplashAndIsKept) {
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 3u);
+}
+
+// The title's font is sized in points, so it grows with the DPI; its band
+// grows with it and stays inside the window, and the text fits the band.
+TEST(Win32Splash, TheTitleBandGrowsWithTheFont) {
+  TNoPictureHost host;
+  const auto form = TSplashForm::CreateSplash(host, "Halvek", "0.1.8", 3000);
+  const TSplashLabel& label = form->FLblTitle;
+  struct TCase {
+    UINT Dpi;
+    TSplashRect Band;
+  };
+  const TCase cases[] = {
+      {96, kTitleBand},
+      {120, {20, 489, 940, 534}},
+      {144, {20, 486, 940, 540}},
+      {192, {20, 468, 940, 540}},
+  };
+  const std::wstring caption = Utf8ToWide(label.Caption);
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("dpi " + std::to_string(c.Dpi));
+    const TSplashRect band = ScaledTitleBand(label, form->ClientHeight, c.Dpi);
+    EXPECT_EQ(band, c.Band);
+    HFONT font = CreateTitleFont(label.Font, c.Dpi);
+    ASSERT_NE(font, nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT text{0, 0, band.Width(), 0};
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+              DT_CALCRECT | DT_CENTER | DT_NOPREFIX);
+    EXPECT_LE(text.bottom - text.top, band.Height());
+    EXPECT_LE(text.right - text.left, band.Width());
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+  DeleteDC(dc);
+}
+
+TEST(Win32StartupProblem, StderrCountsWhenItLeadsToAFileAPipeOrADevice) {
+  TWin32SplashHost host;
+  const std::string exe = host.ExecutablePath();
+  const std::wstring file =
+      Utf8ToWide(exe.substr(0, exe.find_last_of('\\')) + "\\win32_stderr_test.txt");
+  HANDLE disk = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE device =
+      CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE pipeRead = nullptr, pipeWrite = nullptr;
+  ASSERT_TRUE(CreatePipe(&pipeRead, &pipeWrite, nullptr, 0));
+  struct TCase {
+    const char* Name;
+    HANDLE Handle;
+    bool LeadsSomewhere;
+  };
+  const TCase cases[] = {{"none (started from Explorer)", nullptr, false},
+                         {"invalid", INVALID_HANDLE_VALUE, false},
+                         {"a file", disk, true},
+                         {"a pipe", pipeWrite, true},
+                         {"the NUL device", device, true}};
+  for (const TCase& c : cases) {
+    EXPECT_EQ(StderrLeadsSomewhere(c.Handle), c.LeadsSomewhere) << c.Name;
+  }
+  CloseHandle(pipeRead);
+  CloseHandle(pipeWrite);
+  CloseHandle(device);
+  CloseHandle(disk);
+  DeleteFileW(file.c_str());
+}
+
+// A windowed program started from Explorer has no stderr: the line comes in
+// a message box, which here another thread reads and closes.
+TEST(Win32StartupProblem, WithoutStderrTheLineComesInAMessageBox) {
+  const HANDLE saved = GetStdHandle(STD_ERROR_HANDLE);
+  const DWORD mainThread = GetCurrentThreadId();
+  std::atomic<bool> returned{false};
+  std::wstring shown;
+  std::thread reader([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!returned && std::chrono::steady_clock::now() < deadline) {
+      HWND box = FindWindowW(L"#32770", L"HALVEK");
+      if (box != nullptr) {
+        EnumChildWindows(
+            box,
+            [](HWND child, LPARAM text) {
+              wchar_t part[256] = {};
+              GetWindowTextW(child, part, 256);
+              *reinterpret_cast<std::wstring*>(text) += std::wstring(part) + L"\n";
+              return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&shown));
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return;
+      }
+      Sleep(20);
+    }
+    // Never left waiting: whatever box the test thread shows goes.
+    if (returned) return;
+    EnumThreadWindows(
+        mainThread,
+        [](HWND w, LPARAM) {
+          PostMessageW(w, WM_COMMAND, IDOK, 0);
+          return TRUE;
+        },
+        0);
+  });
+  SetStdHandle(STD_ERROR_HANDLE, nullptr);
+  ReportStartupProblem("halvek: cannot open the game window");
+  SetStdHandle(STD_ERROR_HANDLE, saved);
+  returned = true;
+  reader.join();
+  EXPECT_NE(shown.find(L"cannot open the game window"), std::wstring::npos);
+  EXPECT_EQ(shown.find(L"halvek:"), std::wstring::npos) << "the box names the program already";
 }
 
 TEST(Win32SplashHost, TheBuiltInPictureIsAResourceOfTheProgram) {

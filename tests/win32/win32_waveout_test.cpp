@@ -28,11 +28,11 @@ using TCallback = void(CALLBACK*)(HWAVEOUT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PT
 
 // A sound card on a thread of its own that plays the queue front to back,
 // as many buffers as the test allows (or as fast as it can), and notes
-// every use of the API that the system would punish: a reset while a
-// callback is inside waveOutWrite, a write after the reset, unpreparing or
-// closing with buffers still queued. Buffers handed back by a reset come
-// back from the card's thread after waveOutReset has returned, the hardest
-// order for the caller.
+// every use of the API that the system would punish: waveOutWrite or
+// waveOutReset inside the callback, a reset while a write is under way, a
+// write after the reset, unpreparing or closing with buffers still queued.
+// Buffers handed back by a reset come back from the card's thread after
+// waveOutReset has returned, the hardest order for the caller.
 class TFakeSoundCard {
  public:
   static TFakeSoundCard* Current;
@@ -70,9 +70,20 @@ class TFakeSoundCard {
     return FWake.wait_for(hold, std::chrono::seconds(10),
                           [&] { return Played.size() >= n && !FInCallback; });
   }
+  // Waits until n buffers have been played, the last one perhaps still in
+  // its callback.
+  bool WaitPlaying(std::size_t n) {
+    std::unique_lock<std::mutex> hold(FLock);
+    return FWake.wait_for(hold, std::chrono::seconds(10), [&] { return Played.size() >= n; });
+  }
   std::size_t Queued() {
     std::lock_guard<std::mutex> hold(FLock);
     return FQueue.size() + FReturning.size();
+  }
+  // Everything written has been played and handed back.
+  bool Idle() {
+    std::lock_guard<std::mutex> hold(FLock);
+    return FQueue.empty() && FReturning.empty() && !FInCallback;
   }
   std::vector<std::string> TakeFaults() {
     std::lock_guard<std::mutex> hold(FLock);
@@ -90,6 +101,10 @@ class TFakeSoundCard {
   }
 
   void Fault(const std::string& what) { Faults.push_back(what); }
+  void NotInCallback(const char* call) {
+    if (std::this_thread::get_id() == FThread.get_id())
+      Fault(std::string(call) + " inside the callback");
+  }
 
   void Deliver(WAVEHDR* h) {
     h->dwFlags = (h->dwFlags | WHDR_DONE) & ~static_cast<DWORD>(WHDR_INQUEUE);
@@ -120,6 +135,7 @@ class TFakeSoundCard {
       Played.push_back(reinterpret_cast<const TWaveHeader*>(h->dwUser));
       const auto* s = reinterpret_cast<const std::int16_t*>(h->lpData);
       PlayedSamples.emplace_back(s, s + h->dwBufferLength / 2);
+      FWake.notify_all();
       Deliver(h);
     }
   }
@@ -154,18 +170,16 @@ class TFakeSoundCard {
   static MMRESULT WINAPI Write(HWAVEOUT, LPWAVEHDR h, UINT) {
     TFakeSoundCard& c = *Current;
     std::unique_lock<std::mutex> hold(c.FLock);
+    c.NotInCallback("waveOutWrite");
     if (c.FResetCalled) c.Fault("written again after the reset");
     if (!(h->dwFlags & WHDR_PREPARED)) c.Fault("written unprepared");
-    const bool fromCallback = std::this_thread::get_id() == c.FThread.get_id();
-    if (fromCallback) {
-      // Where the system would hold its device lock: stay a while, so a
-      // reset from the other thread has a chance to cross us.
-      c.FCallbackWriting = true;
-      hold.unlock();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-      hold.lock();
-      c.FCallbackWriting = false;
-    }
+    // Where the system would hold its device lock: stay a while, so a
+    // reset from another thread has a chance to cross us.
+    ++c.FWriting;
+    hold.unlock();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    hold.lock();
+    --c.FWriting;
     h->dwFlags = (h->dwFlags | WHDR_INQUEUE) & ~static_cast<DWORD>(WHDR_DONE);
     c.FQueue.push_back(h);
     ++c.Writes;
@@ -176,7 +190,8 @@ class TFakeSoundCard {
   static MMRESULT WINAPI Reset(HWAVEOUT) {
     TFakeSoundCard& c = *Current;
     std::lock_guard<std::mutex> hold(c.FLock);
-    if (c.FCallbackWriting) c.Fault("reset while a callback was inside waveOutWrite");
+    c.NotInCallback("waveOutReset");
+    if (c.FWriting > 0) c.Fault("reset while a write was under way");
     c.FResetCalled = true;
     while (!c.FQueue.empty()) {
       c.FReturning.push_back(c.FQueue.front());
@@ -226,7 +241,7 @@ class TFakeSoundCard {
   int FBudget = 0;
   bool FQuit = false;
   bool FInCallback = false;
-  bool FCallbackWriting = false;
+  int FWriting = 0;
   bool FResetCalled = false;
 };
 TFakeSoundCard* TFakeSoundCard::Current = nullptr;
@@ -296,6 +311,7 @@ TEST_F(Win32AudioFake, DoneAudioWhilePlayingLeavesNothingQueued) {
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     card->Allow(-1);
+    ASSERT_TRUE(card->WaitPlaying(1 + round % 5));
     std::this_thread::sleep_for(std::chrono::microseconds(100 * (round % 7)));
     form->DoneAudio();
     EXPECT_EQ(form->FWaveOut.load(), nullptr);
@@ -349,26 +365,169 @@ TEST_F(Win32AudioFake, ADeviceThatCannotOpenMeansSilence) {
   EXPECT_FALSE(card->Closed);
 }
 
-// The system's waveOut (under Wine, the test script gives it a null ALSA
-// card); skipped where the machine has no sound device at all.
-struct TOrderLog {
+// A procedure of the test's own on the device straight, without a form:
+// it notes every header it is handed and on which thread, writes it again
+// whatever happens (the device has to refuse once shut-down has begun),
+// and now and then holds its thread until the card has handed back every
+// other buffer, so that several wait in line at once.
+struct TProcLog {
+  static constexpr int kMax = 256;
+  int BurstEvery = 0;  // 0: never holds
+  int Bursts = 0;      // holds that saw the card run dry
+  int StopWritingAfter = -1;
   std::atomic<int> Count{0};
-  const TWaveHeader* Order[64] = {};
+  const TWaveHeader* Order[kMax] = {};
+  HANDLE Thread = nullptr;
+  std::atomic<bool> ResetReturned{false};
+  std::atomic<int> CallsAfterReset{0};
+  ~TProcLog() {
+    if (Thread != nullptr) CloseHandle(Thread);
+  }
+};
+
+void LoggingProc(TWaveOutDevice* device, unsigned msg, void* instance, TWaveHeader* header,
+                 std::uintptr_t) {
+  auto& log = *static_cast<TProcLog*>(instance);
+  if (msg != MM_WOM_DONE) return;
+  if (log.ResetReturned.load()) ++log.CallsAfterReset;
+  const int n = log.Count.load();
+  if (n == 0) {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &log.Thread,
+                    SYNCHRONIZE, FALSE, 0);
+  }
+  if (n < TProcLog::kMax) log.Order[n] = header;
+  log.Count = n + 1;
+  if (log.BurstEvery > 0 && n % log.BurstEvery == 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!TFakeSoundCard::Current->Idle() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    log.Bursts += TFakeSoundCard::Current->Idle();
+  }
+  if (log.StopWritingAfter < 0 || n < log.StopWritingAfter) device->Write(header);
+}
+
+// Four buffers prepared and queued on a device opened with LoggingProc;
+// shut down on the way out if a test stopped early.
+struct TLoggedStream {
+  explicit TLoggedStream(TProcLog& log)
+      : Device(OpenWin32WaveOut(TWaveFormat{}, &LoggingProc, &log, TFakeSoundCard::Api())) {}
+  ~TLoggedStream() {
+    if (Device == nullptr) return;
+    Device->Reset();
+    Finish();
+  }
+  void Start() {
+    for (int i = 0; i < 4; ++i) {
+      Headers[i].Data = Buffers[i];
+      Headers[i].BufferLength = sizeof Buffers[i];
+      Device->PrepareHeader(&Headers[i]);
+    }
+    for (TWaveHeader& h : Headers) Device->Write(&h);
+  }
+  void Finish() {
+    for (TWaveHeader& h : Headers) Device->UnprepareHeader(&h);
+    Device->Close();
+    Device = nullptr;
+  }
+  TWaveOutDevice* Device;
+  std::uint8_t Buffers[4][1024] = {};
+  TWaveHeader Headers[4] = {};
+};
+
+TEST_F(Win32AudioFake, ABurstOfReturnedBuffersIsHandedOnInTheOrderTheyCameBack) {
+  TProcLog log;
+  log.BurstEvery = 4;
+  log.StopWritingAfter = 40;
+  TLoggedStream stream(log);
+  ASSERT_NE(stream.Device, nullptr);
+  stream.Start();
+  card->Allow(-1);
+  // The last write goes out after call 40; the three still queued follow.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((log.Count.load() < 44 || !card->Idle()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(log.Count.load(), 44);
+  EXPECT_EQ(log.Bursts, 11);
+  ASSERT_EQ(card->Played.size(), 44u);
+  for (int i = 0; i < 44; ++i) {
+    EXPECT_EQ(log.Order[i], &stream.Headers[i % 4]) << "handed on " << i;
+    EXPECT_EQ(card->Played[i], &stream.Headers[i % 4]) << "played " << i;
+  }
+  stream.Device->Reset();
+  stream.Finish();
+  const std::vector<std::string> faults = card->TakeFaults();
+  EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+TEST_F(Win32AudioFake, OnceResetBeginsNothingIsWrittenAgainAndTheRefillThreadEndsWithClose) {
+  // Shut-down lands at a different moment of the refill thread's work each
+  // round, with buffers waiting in line some of the time.
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TProcLog log;
+    log.BurstEvery = round % 2 == 0 ? 0 : 3;
+    TLoggedStream stream(log);
+    ASSERT_NE(stream.Device, nullptr);
+    stream.Start();
+    card->Allow(-1);
+    const int enough = 4 + round;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (log.Count.load() < enough && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ASSERT_GE(log.Count.load(), enough);
+
+    stream.Device->Reset();
+    log.ResetReturned = true;
+    // Every buffer is back, through the procedure, and stays back.
+    EXPECT_EQ(card->Queued(), 0u);
+    for (const TWaveHeader& h : stream.Headers) EXPECT_EQ(h.Flags & WHDR_INQUEUE, 0u);
+    stream.Finish();
+    EXPECT_EQ(log.CallsAfterReset.load(), 0);
+    EXPECT_TRUE(card->Closed);
+    ASSERT_NE(log.Thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(log.Thread, 0), WAIT_OBJECT_0) << "refill thread still running";
+    EXPECT_NE(GetThreadId(log.Thread), GetCurrentThreadId());
+    const std::vector<std::string> faults = card->TakeFaults();
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    if (HasFailure()) break;
+    card.reset();
+    card = std::make_unique<TFakeSoundCard>();
+  }
+}
+
+// The system's waveOut (under Wine, the test script gives it a null ALSA
+// card); skipped where the machine has no sound device at all. Buffer 0
+// may come back and go out again before the test has written buffer 1, so
+// the order to come back in is the order of the writes.
+struct TOrderLog {
+  static constexpr int kMax = 64;
+  std::mutex WriteLock;
+  int Writes = 0;
+  const TWaveHeader* Written[kMax] = {};
+  std::atomic<int> Count{0};
+  const TWaveHeader* Order[kMax] = {};
   int Limit = 0;
+
+  void Write(TWaveOutDevice* device, TWaveHeader* header) {
+    std::lock_guard<std::mutex> hold(WriteLock);
+    if (Writes < kMax) Written[Writes++] = header;
+    device->Write(header);
+  }
 };
 
 TEST(Win32AudioDevice, BuffersComeBackInOrderAndResetReturnsThemAll) {
   static TOrderLog log;
   log.Count = 0;
+  log.Writes = 0;
   log.Limit = 16;
   TWaveOutDevice* device = OpenWin32WaveOut(
       TWaveFormat{},
       [](TWaveOutDevice* d, unsigned msg, void*, TWaveHeader* h, std::uintptr_t) {
         if (msg != MM_WOM_DONE) return;
         const int n = log.Count.load();
-        if (n < 64) log.Order[n] = h;
+        if (n < TOrderLog::kMax) log.Order[n] = h;
         log.Count = n + 1;
-        if (n + 1 < log.Limit) d->Write(h);
+        if (n + 1 < log.Limit) log.Write(d, h);
       },
       nullptr);
   if (device == nullptr) GTEST_SKIP() << "no sound device";
@@ -380,15 +539,19 @@ TEST(Win32AudioDevice, BuffersComeBackInOrderAndResetReturnsThemAll) {
     device->PrepareHeader(&headers[i]);
     EXPECT_TRUE(headers[i].Flags & WHDR_PREPARED);
   }
-  for (TWaveHeader& h : headers) device->Write(&h);
+  for (TWaveHeader& h : headers) log.Write(device, &h);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (log.Count.load() < log.Limit && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   device->Reset();
-  const int returned = log.Count.load();
-  EXPECT_GE(returned, log.Limit);
-  for (int i = 0; i < std::min(returned, 64); ++i)
-    EXPECT_EQ(log.Order[i], &headers[i % 4]) << "buffer " << i;
+  // Writing stops after Limit returns, with three buffers still out.
+  ASSERT_EQ(log.Count.load(), log.Limit + 3);
+  ASSERT_EQ(log.Writes, log.Limit + 3);
+  for (int i = 0; i < log.Limit; ++i) EXPECT_EQ(log.Order[i], log.Written[i]) << "buffer " << i;
+  // Those the reset hands back may cross the last one played (Wine notifies
+  // them from another thread): any order, but each of them once.
+  EXPECT_TRUE(std::is_permutation(log.Written + log.Limit, log.Written + log.Limit + 3,
+                                  log.Order + log.Limit));
   for (TWaveHeader& h : headers) {
     EXPECT_EQ(h.Flags & WHDR_INQUEUE, 0u);
     device->UnprepareHeader(&h);

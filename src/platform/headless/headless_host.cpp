@@ -35,9 +35,13 @@ void THeadlessHost::AdvanceClock(double seconds) {
   FCounter += static_cast<std::int64_t>(std::llround(seconds * kFrequency));
 }
 
+void THeadlessHost::Show() {
+  FHeldKeys.LatchHeld([this](int virtualKey) { return FKeys[virtualKey]; });
+}
+
 bool THeadlessHost::IsKeyDown(int virtualKey) const {
   if (virtualKey < 0 || virtualKey > 0xFF) return false;
-  return FKeys[virtualKey];
+  return FHeldKeys.Filter(virtualKey, FKeys[virtualKey]);
 }
 
 bool THeadlessHost::LockScreen(int width, int height, TSurface32& surface) {

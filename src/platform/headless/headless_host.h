@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/key_latch.h"
 
 namespace halvek {
 
@@ -32,6 +33,8 @@ class THeadlessHost : public THost {
   void ScribbleSurface(std::uint32_t value) { std::fill(FSurface.begin(), FSurface.end(), value); }
   // Window events the host raises itself (resize); none unless attached.
   void AttachEvents(TWindowEvents* events) { FEvents = events; }
+  // The main window appearing: keys held now count only once released.
+  void Show();
   void AdvanceClock(double seconds);
   void AdvanceTicks(std::int64_t ticks) { FCounter += ticks; }
   // When true, OpenWaveOut fails as if no sound card were present.
@@ -80,6 +83,8 @@ class THeadlessHost : public THost {
   friend class THeadlessWaveOut;
   TWindowEvents* FEvents = nullptr;
   bool FKeys[256] = {};
+  // Written by readings, which are const to the game.
+  mutable TKeyLatch FHeldKeys;
   bool FFocused = true;
   int FClientWidth = 0;
   int FClientHeight = 0;

@@ -1,3 +1,4 @@
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -8,12 +9,14 @@
 
 namespace halvek {
 
-int RunGame() {
+namespace {
+
+int Play() {
   // With no display at all the splash and the game window would each fail
   // in their own words; one line says what is wrong, as on Linux.
   std::string why;
   if (!DisplayUsable(why)) {
-    ReportWin32Problem(("cannot open a window: " + why).c_str());
+    ReportStartupProblem("halvek: cannot open a window: " + why);
     return 1;
   }
 
@@ -24,7 +27,7 @@ int RunGame() {
   // The form is far too big for the stack.
   auto form = std::make_unique<TForm1>(host);
   if (!host.CreateMainWindow(*form)) {
-    ReportWin32Problem("cannot open the game window");
+    ReportStartupProblem("halvek: cannot open the game window");
     return 1;
   }
   host.Show();
@@ -33,6 +36,20 @@ int RunGame() {
   const int code = host.Run();
   host.DestroyMainWindow();
   return code;
+}
+
+}  // namespace
+
+int RunGame() {
+  // For the program's life: the frame loop's 1 ms sleep and the splash timer.
+  const TTimerPeriod timerPeriod;
+  try {
+    return Play();
+  } catch (const std::exception& e) {
+    // Frames report their own failures; this is one before the loop ran.
+    ReportStartupProblem(std::string("halvek: ") + e.what());
+  }
+  return 1;
 }
 
 }  // namespace halvek

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -57,7 +58,50 @@ void AdjustFrame(HWND window, RECT& rect) {
   }
 }
 
+// A focus request carries the time of the last message the thread took.
+// After a splash that closed by itself that message is seconds old, and the
+// X server under Wine ignores a focus change older than its last one (the
+// splash's going); so the thread takes a message of its own first.
+void FreshenMessageTime(HWND window) {
+  constexpr UINT kFresh = WM_APP;
+  MSG msg;
+  if (PostMessageW(window, kFresh, 0, 0)) PeekMessageW(&msg, window, kFresh, kFresh, PM_REMOVE);
+}
+
 }  // namespace
+
+RECT PlaceInWorkArea(int clientWidth, int clientHeight, int frameWidth, int frameHeight,
+                     const RECT& work) {
+  const int workWidth = work.right - work.left, workHeight = work.bottom - work.top;
+  const int roomWidth = std::max(workWidth - frameWidth, 1);
+  const int roomHeight = std::max(workHeight - frameHeight, 1);
+  int w = std::max(clientWidth, 1), h = std::max(clientHeight, 1);
+  if (w > roomWidth || h > roomHeight) {
+    // The side that runs out of room first sets the scale.
+    const long long ww = w, hh = h;
+    if (roomWidth * hh <= roomHeight * ww) {
+      h = static_cast<int>(std::max(roomWidth * hh / ww, 1LL));
+      w = roomWidth;
+    } else {
+      w = static_cast<int>(std::max(roomHeight * ww / hh, 1LL));
+      h = roomHeight;
+    }
+  }
+  const int outerWidth = w + frameWidth, outerHeight = h + frameHeight;
+  const int left = std::max(work.left + (workWidth - outerWidth) / 2, work.left);
+  const int top = std::max(work.top + (workHeight - outerHeight) / 2, work.top);
+  return RECT{left, top, left + outerWidth, top + outerHeight};
+}
+
+TTimerPeriod::TTimerPeriod() : TTimerPeriod(&timeBeginPeriod, &timeEndPeriod) {}
+
+TTimerPeriod::TTimerPeriod(TPeriodCall begin, TPeriodCall end)
+    : FEnd(end), FRaised(begin != nullptr && begin(1) == TIMERR_NOERROR) {}
+
+TTimerPeriod::~TTimerPeriod() {
+  // Only a raise that was granted is undone.
+  if (FRaised && FEnd != nullptr) FEnd(1);
+}
 
 void ReportWin32Problem(const char* what) {
   char line[512];
@@ -112,10 +156,60 @@ bool TWin32Host::CreateMainWindow(TWindowEvents& events) {
 
 void TWin32Host::Show(int showCommand) {
   if (FWindow == nullptr) return;
+  // What is held now was pressed for the splash (the Escape that closed it
+  // would quit the game at once), not for the game.
+  FHeldKeys.LatchHeld([this](int virtualKey) { return KeyHeldNow(virtualKey); });
+  // Showing it activates it, so the focus request goes out from here.
+  FreshenMessageTime(FWindow);
   ShowWindow(FWindow, showCommand);
   UpdateWindow(FWindow);
+  TakeForeground();
+}
+
+void TWin32Host::TakeForeground() {
   SetForegroundWindow(FWindow);
+  // Between the splash and this window the program had none, and the system
+  // may have given the foreground to another program meanwhile; it then
+  // refuses it to us, unless our input is joined to the thread holding it.
+  HWND holder = GetForegroundWindow();
+  if (holder != FWindow && holder != nullptr) {
+    const DWORD self = GetCurrentThreadId();
+    const DWORD other = GetWindowThreadProcessId(holder, nullptr);
+    if (other != 0 && other != self && AttachThreadInput(self, other, TRUE)) {
+      BringWindowToTop(FWindow);
+      SetForegroundWindow(FWindow);
+      AttachThreadInput(self, other, FALSE);
+    }
+  }
   SetFocus(FWindow);
+}
+
+void TWin32Host::ToggleFullscreen() {
+  if (FWindow == nullptr) return;
+  if (!FFullscreen) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    FWindowedPlacement.length = sizeof FWindowedPlacement;
+    if (!GetWindowPlacement(FWindow, &FWindowedPlacement) ||
+        !GetMonitorInfoW(MonitorFromWindow(FWindow, MONITOR_DEFAULTTONEAREST), &monitor)) {
+      return;
+    }
+    FWindowedStyle = GetWindowLongPtrW(FWindow, GWL_STYLE);
+    FFullscreen = true;
+    SetWindowLongPtrW(FWindow, GWL_STYLE, (FWindowedStyle & ~WS_OVERLAPPEDWINDOW) | WS_POPUP);
+    const RECT& screen = monitor.rcMonitor;
+    SetWindowPos(FWindow, HWND_TOP, screen.left, screen.top, screen.right - screen.left,
+                 screen.bottom - screen.top, SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+  } else {
+    FFullscreen = false;
+    SetWindowLongPtrW(FWindow, GWL_STYLE, FWindowedStyle);
+    SetWindowPlacement(FWindow, &FWindowedPlacement);
+    SetWindowPos(FWindow, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+  }
+  // Whether or not the size changed, the next picture fits the window as it
+  // is now.
+  if (FEvents != nullptr) Guarded([&] { FEvents->FormResize(); });
 }
 
 void TWin32Host::DestroyMainWindow() {
@@ -181,6 +275,29 @@ LRESULT TWin32Host::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // Alt or F10 alone would park the game in the window menu's loop.
       if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == 0) return 0;
       break;
+    // Bit 30 of lParam: the key was already down (auto-repeat); bit 29: Alt is.
+    case WM_KEYDOWN:
+      if (wParam == VK_F11) {
+        if (!(lParam & (1 << 30))) ToggleFullscreen();
+        return 0;
+      }
+      break;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_RETURN && (lParam & (1 << 29))) {
+        // That Return is the toggle's, not the game's fire key.
+        FHeldKeys.Latch(VK_RETURN);
+        if (!(lParam & (1 << 30))) ToggleFullscreen();
+        return 0;
+      }
+      break;
+    case WM_SYSCHAR:
+      // The system would beep at an Alt+Enter that no menu takes.
+      if (wParam == VK_RETURN) return 0;
+      break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      FHeldKeys.Release(static_cast<int>(wParam));
+      break;
     default:
       break;
   }
@@ -234,12 +351,14 @@ void TWin32Host::CenterOnScreen() {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   if (!GetMonitorInfoW(MonitorFromWindow(FWindow, MONITOR_DEFAULTTOPRIMARY), &monitor)) return;
-  RECT rect;
-  GetWindowRect(FWindow, &rect);
-  const RECT& screen = monitor.rcMonitor;
-  const int x = screen.left + ((screen.right - screen.left) - (rect.right - rect.left)) / 2;
-  const int y = screen.top + ((screen.bottom - screen.top) - (rect.bottom - rect.top)) / 2;
-  SetWindowPos(FWindow, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT frame, client;
+  if (!GetWindowRect(FWindow, &frame) || !GetClientRect(FWindow, &client)) return;
+  const int frameWidth = (frame.right - frame.left) - client.right;
+  const int frameHeight = (frame.bottom - frame.top) - client.bottom;
+  const RECT place =
+      PlaceInWorkArea(client.right, client.bottom, frameWidth, frameHeight, monitor.rcWork);
+  SetWindowPos(FWindow, nullptr, place.left, place.top, place.right - place.left,
+               place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TWin32Host::GetClientSize(int& width, int& height) const {
@@ -326,8 +445,18 @@ void TWin32Host::FreeScreen() {
   FLocked = false;
 }
 
-bool TWin32Host::IsKeyDown(int virtualKey) const {
+bool TWin32Host::KeyHeldNow(int virtualKey) const {
   return (static_cast<unsigned short>(GetAsyncKeyState(virtualKey)) & 0x8000u) != 0;
+}
+
+bool TWin32Host::IsKeyDown(int virtualKey) const {
+  const bool held = KeyHeldNow(virtualKey);
+  // The system has the key down as soon as it is pressed, the toggle's
+  // message comes later: a Return with Alt held is the toggle's already.
+  if (virtualKey == VK_RETURN && held && KeyHeldNow(VK_MENU)) FHeldKeys.Latch(VK_RETURN);
+  if (FHeldKeys.Filter(virtualKey, held)) return true;
+  // Controllers count only while the window has the focus, as on SDL.
+  return TXInputPads::Drives(virtualKey) && IsFocused() && FPads.Held(virtualKey, GetTickCount64());
 }
 
 std::int64_t TWin32Host::QueryFrequency() const {

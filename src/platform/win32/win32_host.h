@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "platform/host.h"
+#include "platform/key_latch.h"
+#include "platform/win32/win32_xinput.h"
 
 namespace halvek {
 
@@ -22,7 +24,14 @@ class TWin32Host : public THost {
   // False when the window cannot be created (GetLastError says why).
   bool CreateMainWindow(TWindowEvents& events);
   HWND Window() const { return FWindow; }
+  // Shows the window in the foreground with the keyboard; keys held at this
+  // moment count only once they have been released.
   void Show(int showCommand = SW_SHOWNORMAL);
+
+  // Borderless on the whole monitor that holds the window, and back to the
+  // style and place it had; F11 and Alt+Enter do it.
+  void ToggleFullscreen();
+  bool IsFullscreen() const { return FFullscreen; }
 
   // The message loop: every pending message, then one idle call while the
   // idle handler is installed, until WM_QUIT; returns its exit code.
@@ -48,9 +57,12 @@ class TWin32Host : public THost {
   // THost.
   void SetCaption(const char* caption) override;
   void SetClientSize(int width, int height) override;
-  void CenterOnScreen() override;
   void GetClientSize(int& width, int& height) const override;
   bool IsFocused() const override;
+  // Centred in the work area of the window's monitor. A window too big for
+  // it first shrinks to fit, keeping its shape, so that neither the title bar
+  // nor the playfield ends up off the screen or under the task bar.
+  void CenterOnScreen() override;
   // Posts WM_CLOSE: the window goes the same way as with its close button,
   // once the current frame has finished.
   void CloseWindow() override;
@@ -58,6 +70,8 @@ class TWin32Host : public THost {
   bool LockScreen(int width, int height, TSurface32& surface) override;
   void PresentScreen() override;
   bool IsKeyDown(int virtualKey) const override;
+  // The game controllers behind IsKeyDown; tests put a fake XInput here.
+  TXInputPads& Pads() { return FPads; }
   std::int64_t QueryFrequency() const override;
   std::int64_t QueryCounter() const override;
   void SleepMs(int ms) override;
@@ -66,10 +80,16 @@ class TWin32Host : public THost {
 
   static constexpr const wchar_t* kWindowClass = L"HalvekMainWindow";
 
+ protected:
+  // The key as the system has it at this moment (GetAsyncKeyState), before
+  // the latch; tests answer for the keyboard here.
+  virtual bool KeyHeldNow(int virtualKey) const;
+
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void FreeScreen();
+  void TakeForeground();
 
   HINSTANCE FInstance;
   HWND FWindow = nullptr;
@@ -78,6 +98,14 @@ class TWin32Host : public THost {
   bool FClosePosted = false;
   bool FQuitReceived = false;
   int FExitCode = 0;
+  // Readings release keys, and they are const to the game.
+  mutable TKeyLatch FHeldKeys;
+  // Read by IsKeyDown, once a frame.
+  mutable TXInputPads FPads;
+
+  bool FFullscreen = false;
+  LONG_PTR FWindowedStyle = 0;
+  WINDOWPLACEMENT FWindowedPlacement{};
 
   // The screen surface: a top-down 32-bit DIB selected into a memory DC.
   HDC FMemoryDC = nullptr;
@@ -94,5 +122,31 @@ class TWin32Host : public THost {
 // One line about a failure the program gets over, on stderr and to the
 // debugger (a windowed program often has no stderr).
 void ReportWin32Problem(const char* what);
+
+// Where a window goes in a work area: centred, its client area shrunk to fit
+// (shape kept) when the frame would not fit, and never with its top-left
+// corner outside. frameWidth and frameHeight are what the frame adds to the
+// client area. The result is the frame's rectangle.
+RECT PlaceInWorkArea(int clientWidth, int clientHeight, int frameWidth, int frameHeight,
+                     const RECT& work);
+
+// Sleep(1) lasts a tick of the system timer, 15.6 ms unless a program asks
+// for finer, which held the game near 64 frames per second with uneven
+// steps. Holds the timer at 1 ms while it lives.
+class TTimerPeriod {
+ public:
+  // timeBeginPeriod and timeEndPeriod; tests count the calls instead.
+  using TPeriodCall = UINT(WINAPI*)(UINT);
+  TTimerPeriod();
+  TTimerPeriod(TPeriodCall begin, TPeriodCall end);
+  ~TTimerPeriod();
+  TTimerPeriod(const TTimerPeriod&) = delete;
+  TTimerPeriod& operator=(const TTimerPeriod&) = delete;
+  bool Raised() const { return FRaised; }
+
+ private:
+  TPeriodCall FEnd;
+  bool FRaised;
+};
 
 }  // namespace halvek

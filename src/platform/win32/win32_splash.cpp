@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/win32/win32_png.h"
 #include "splash/splash.h"
@@ -181,10 +182,37 @@ bool TWin32SplashHost::DecodePng(const std::uint8_t* data, std::size_t size, TBi
 }
 
 void TWin32SplashHost::ReportProblem(const std::string& line) {
+  ReportStartupProblem(line);
+}
+
+bool StderrLeadsSomewhere(HANDLE stderrHandle) {
+  if (stderrHandle == nullptr || stderrHandle == INVALID_HANDLE_VALUE) return false;
+  return GetFileType(stderrHandle) != FILE_TYPE_UNKNOWN;
+}
+
+void ReportStartupProblem(const std::string& line) {
   const std::string text = line + "\n";
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
   OutputDebugStringA(text.c_str());
+  if (StderrLeadsSomewhere(GetStdHandle(STD_ERROR_HANDLE))) return;
+  constexpr std::string_view prefix = "halvek: ";
+  const std::string shown = line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line;
+  MessageBoxW(nullptr, Utf8ToWide(shown).c_str(), L"HALVEK",
+              MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+}
+
+HFONT CreateTitleFont(const TSplashFont& font, UINT dpi) {
+  return CreateFontW(-MulDiv(font.Size, static_cast<int>(dpi), 72), 0, 0, 0,
+                     font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, Utf8ToWide(font.Name).c_str());
+}
+
+TSplashRect ScaledTitleBand(const TSplashLabel& label, int clientHeight, UINT dpi) {
+  const int height = MulDiv(label.Height, static_cast<int>(dpi), 96);
+  const int top = std::max(std::min(label.Top, clientHeight - height), 0);
+  return {label.Left, top, label.Left + label.Width, top + height};
 }
 
 bool TWin32SplashHost::ComposeFrame(TSplashForm& form, HWND window) {
@@ -220,10 +248,9 @@ bool TWin32SplashHost::ComposeFrame(TSplashForm& form, HWND window) {
   // label control is.
   const TSplashLabel& label = form.FLblTitle;
   const TSplashFont& font = label.Font;
-  HFONT face = CreateFontW(-MulDiv(font.Size, static_cast<int>(DpiOf(window)), 72), 0, 0, 0,
-                           font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                           DEFAULT_PITCH | FF_DONTCARE, Utf8ToWide(font.Name).c_str());
+  const UINT dpi = DpiOf(window);
+  const TSplashRect band = ScaledTitleBand(label, form.ClientHeight, dpi);
+  HFONT face = CreateTitleFont(font, dpi);
   HGDIOBJ oldFont = face != nullptr ? SelectObject(FFrameDC, face) : nullptr;
   SetTextColor(FFrameDC, ColorRef(font.Color));
   if (label.Transparent) {
@@ -232,7 +259,7 @@ bool TWin32SplashHost::ComposeFrame(TSplashForm& form, HWND window) {
     SetBkMode(FFrameDC, OPAQUE);
     SetBkColor(FFrameDC, ColorRef(form.Color));
   }
-  RECT bounds{label.Left, label.Top, label.Left + label.Width, label.Top + label.Height};
+  RECT bounds{band.Left, band.Top, band.Right, band.Bottom};
   UINT format = DT_TOP | DT_NOPREFIX;
   if (label.Alignment == taCenter) format |= DT_CENTER;
   if (label.Alignment == taRightJustify) format |= DT_RIGHT;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/splash_host.h"
+#include "splash/splash.h"
 
 namespace halvek {
 
@@ -67,6 +68,23 @@ class TWin32SplashHost : public TSplashHost {
   int FFrameWidth = 0;
   int FFrameHeight = 0;
 };
+
+// The title's font, its size in points at the given DPI.
+HFONT CreateTitleFont(const TSplashFont& font, UINT dpi);
+// The title's band at the window's DPI. The font is sized in points, so it
+// grows with the DPI, and the band grows with it (from its top, moved up
+// only as far as it must to stay inside the client area).
+TSplashRect ScaledTitleBand(const TSplashLabel& label, int clientHeight, UINT dpi);
+
+// A line for the user about a problem at start-up ("halvek: ..."): on
+// stderr and to the debugger, and in a message box when stderr leads
+// nowhere.
+void ReportStartupProblem(const std::string& line);
+// Whether what is written to this handle reaches anyone: a console, a file
+// or a pipe. A program started from Explorer or a shortcut has no stderr;
+// from a console, a script or a test it has one of those. So only a player
+// gets the box, and no script or test ever waits on one.
+bool StderrLeadsSomewhere(HANDLE stderrHandle);
 
 // UTF-8 to and from the system's UTF-16.
 std::wstring Utf8ToWide(const std::string& text);

@@ -37,17 +37,31 @@ bool WaitFor(P done) {
 }
 
 // Each game header is paired with a system header from a fixed set, so
-// nothing is allocated after the open. The system calls the callback on a
-// thread of its own; from there the game's procedure refills the buffer and
-// writes it again. Reset has to keep that away from waveOutReset: the system
-// may deadlock when a callback is inside waveOutWrite while another thread
-// resets the device.
+// nothing is allocated after the open. The system's callback may call
+// hardly any system function, waveOutWrite least of all: it only notes the
+// returned header in a ring and wakes our refill thread, which hands the
+// headers to the game's procedure in the order they came back; there the
+// buffer is refilled and written again. Reset lets a write under way end
+// before waveOutReset and refuses any later one, so nothing goes out again
+// once the reset has begun.
 class TWin32WaveOut final : public TWaveOutDevice {
  public:
   TWin32WaveOut(const TWinMmApi& api, TWaveOutProc proc, void* instance)
-      : FApi(api), FProc(proc), FInstance(instance) {}
+      : FApi(api), FProc(proc), FInstance(instance) {
+    InitializeCriticalSection(&FReturnLock);
+  }
+  ~TWin32WaveOut() override {
+    if (FWake != nullptr) CloseHandle(FWake);
+    DeleteCriticalSection(&FReturnLock);
+  }
 
   bool Open(const TWaveFormat& format) {
+    FWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (FWake == nullptr) return false;
+    FThread = CreateThread(nullptr, 0, &RefillThread, this, 0, nullptr);
+    if (FThread == nullptr) return false;
+    // As prompt as the system's own callback thread, which it stands in for.
+    SetThreadPriority(FThread, THREAD_PRIORITY_HIGHEST);
     WAVEFORMATEX wfx{};
     wfx.wFormatTag = WAVE_FORMAT_PCM;
     wfx.nChannels = static_cast<WORD>(format.Channels);
@@ -59,6 +73,7 @@ class TWin32WaveOut final : public TWaveOutDevice {
     HWAVEOUT handle = nullptr;
     if (FApi.Open(&handle, WAVE_MAPPER, &wfx, reinterpret_cast<DWORD_PTR>(&Callback),
                   reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
+      StopThread();
       return false;
     }
     FHandle = handle;
@@ -101,14 +116,7 @@ class TWin32WaveOut final : public TWaveOutDevice {
   }
 
   void Reset() override {
-    FStopping.store(true);
-    // A callback that is writing its buffer again finishes first; any later
-    // one leaves its buffer where it is.
-    const bool quiet = WaitFor([this] { return FInCallback.load() == 0; });
-    FApi.Reset(FHandle);
-    // Every queued buffer comes back through the callback.
-    const bool drained = WaitFor([this] { return FQueued.load() == 0 && FInCallback.load() == 0; });
-    if (quiet && drained) FStopping.store(false);
+    if (Stop()) FStopping.store(false);
   }
 
   void UnprepareHeader(TWaveHeader* header) override {
@@ -121,36 +129,95 @@ class TWin32WaveOut final : public TWaveOutDevice {
   }
 
   void Close() override {
+    // No write from here on, and none under way while the device closes.
+    FStopping.store(true);
+    WaitFor([this] { return FInProc.load() == 0; });
     MMRESULT result = FApi.Close(FHandle);
     if (result == WAVERR_STILLPLAYING) {
-      Reset();
+      Stop();
       result = FApi.Close(FHandle);
     }
     // A device that will not close may still call us: then we stay.
     if (result != MMSYSERR_NOERROR) return;
     WaitFor([this] { return FCloseSeen.load(); });
+    StopThread();
     delete this;
   }
 
  private:
+  // Leaves writes refused; true when every buffer came back and went
+  // through the procedure in time.
+  bool Stop() {
+    FStopping.store(true);
+    // A refill that is writing its buffer again finishes first; any later
+    // one leaves its buffer where it is.
+    const bool quiet = WaitFor([this] { return FInProc.load() == 0; });
+    FApi.Reset(FHandle);
+    // Every queued buffer comes back through the callback and our thread.
+    const bool drained = WaitFor([this] { return FQueued.load() == 0 && FInProc.load() == 0; });
+    return quiet && drained;
+  }
+
   static void CALLBACK Callback(HWAVEOUT, UINT msg, DWORD_PTR instance, DWORD_PTR param1,
-                                DWORD_PTR param2) {
+                                DWORD_PTR) {
     auto* self = reinterpret_cast<TWin32WaveOut*>(instance);
     if (self == nullptr) return;
     if (msg == MM_WOM_CLOSE) {
       self->FCloseSeen.store(true);  // the last time we touch the object
       return;
     }
-    if (msg != MM_WOM_DONE) return;
-    self->FInCallback.fetch_add(1);
-    auto* slot = reinterpret_cast<WAVEHDR*>(param1);
-    auto* header = slot != nullptr ? reinterpret_cast<TWaveHeader*>(slot->dwUser) : nullptr;
-    if (header != nullptr) {
-      header->Flags &= ~WHDR_INQUEUE;
-      self->FProc(self, MM_WOM_DONE, self->FInstance, header, param2);
+    if (msg != MM_WOM_DONE || param1 == 0) return;
+    // Only calls the system allows inside the callback.
+    EnterCriticalSection(&self->FReturnLock);
+    // A slot is written at most once before it comes back: the ring cannot
+    // overflow.
+    if (self->FReturnCount < kSlots) {
+      self->FReturned[(self->FReturnFirst + self->FReturnCount) % kSlots] =
+          reinterpret_cast<WAVEHDR*>(param1);
+      ++self->FReturnCount;
     }
-    self->FQueued.fetch_sub(1);
-    self->FInCallback.fetch_sub(1);
+    LeaveCriticalSection(&self->FReturnLock);
+    SetEvent(self->FWake);
+  }
+
+  WAVEHDR* TakeReturned() {
+    EnterCriticalSection(&FReturnLock);
+    WAVEHDR* slot = nullptr;
+    if (FReturnCount > 0) {
+      slot = FReturned[FReturnFirst];
+      FReturnFirst = (FReturnFirst + 1) % kSlots;
+      --FReturnCount;
+      FInProc.fetch_add(1);
+    }
+    LeaveCriticalSection(&FReturnLock);
+    return slot;
+  }
+
+  static DWORD WINAPI RefillThread(void* param) {
+    auto* self = static_cast<TWin32WaveOut*>(param);
+    for (;;) {
+      WaitForSingleObject(self->FWake, INFINITE);
+      while (WAVEHDR* slot = self->TakeReturned()) {
+        auto* header = reinterpret_cast<TWaveHeader*>(slot->dwUser);
+        if (header != nullptr) {
+          header->Flags &= ~WHDR_INQUEUE;
+          self->FProc(self, MM_WOM_DONE, self->FInstance, header, 0);
+        }
+        self->FQueued.fetch_sub(1);
+        self->FInProc.fetch_sub(1);
+      }
+      // Quits only with the ring empty, so no header stays marked queued.
+      if (self->FQuit.load()) return 0;
+    }
+  }
+
+  void StopThread() {
+    FQuit.store(true);
+    SetEvent(FWake);
+    // Our own thread, which only waits or refills: it ends promptly.
+    WaitForSingleObject(FThread, INFINITE);
+    CloseHandle(FThread);
+    FThread = nullptr;
   }
 
   static constexpr int kSlots = 8;
@@ -161,10 +228,21 @@ class TWin32WaveOut final : public TWaveOutDevice {
   WAVEHDR FSlots[kSlots] = {};
   bool FSlotUsed[kSlots] = {};
   std::atomic<bool> FStopping{false};
-  std::atomic<int> FInCallback{0};
-  // Buffers written and not yet handed back.
+  // Buffers written and not yet through the procedure.
   std::atomic<int> FQueued{0};
   std::atomic<bool> FCloseSeen{false};
+
+  // Returned headers on their way from the callback to our thread, oldest
+  // first.
+  CRITICAL_SECTION FReturnLock;
+  WAVEHDR* FReturned[kSlots] = {};
+  int FReturnFirst = 0;
+  int FReturnCount = 0;
+  HANDLE FWake = nullptr;
+  HANDLE FThread = nullptr;
+  std::atomic<bool> FQuit{false};
+  // Headers taken from the ring and not yet through the procedure.
+  std::atomic<int> FInProc{0};
 };
 
 }  // namespace

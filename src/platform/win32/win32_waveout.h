@@ -1,7 +1,8 @@
 #pragma once
 // The game's wave-out device on the system's waveOut API: the default
 // device (WAVE_MAPPER) with a callback function, whose buffer-done
-// notifications go straight on to the game's procedure.
+// notifications reach the game's procedure on a refill thread of our own,
+// in the order the buffers came back.
 // clang-format off
 // Ours first: mmsystem.h defines WOM_DONE, WHDR_PREPARED and their kin as
 // macros, which would rewrite our own constants of those names. Code that
