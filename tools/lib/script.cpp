@@ -95,7 +95,7 @@ bool ParseKey(std::string_view name, int& virtualKey) {
     char c = name[0];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-      virtualKey = c;
+      virtualKey = static_cast<unsigned char>(c);
       return true;
     }
   }

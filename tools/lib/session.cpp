@@ -160,7 +160,7 @@ bool TSession::Step(std::string& error) {
   for (const std::size_t i : due) {
     const TScriptEntry& e = FSetup.Script[i];
     if (isPicture(e.Action) && !Apply(e.Action, error)) {
-      error = AtLine(e.Line) + error;
+      error.insert(0, AtLine(e.Line));
       return false;
     }
   }
