@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test, installing the Debian packages that are missing:
 #  1. the test suite (unit, desktop under Xvfb, end-to-end, format check);
-#  2. the suite again and a one-hour soak under AddressSanitizer + UBSan;
+#  2. the suite again and a one-hour soak under AddressSanitizer + UBSan, then
+#     the real SDL game end to end under both;
 #  3. the audio stream and trigger tests under ThreadSanitizer;
 #  4. a short fuzzing run over the splash picture loader;
 #  5. the Windows build: the unit-test suite and an end-to-end run under Wine;
@@ -25,6 +26,12 @@ ctest --test-dir build/asan --output-on-failure -j"$jobs" --timeout 900
 if [ -x build/asan/halvek-soak ]; then
   build/asan/halvek-soak --hours 1 --seed 20261219
 fi
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer: the SDL game end to end"
+cmake -S . -B build/asan-sdl -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEK_SANITIZE=address,undefined \
+  -DHALVEK_SDL=ON -DHALVEK_TESTS=ON -DHALVEK_BENCH=OFF >/dev/null
+cmake --build build/asan-sdl -j"$jobs" --target halvek
+bash tests/sanitizers/sdl_game.sh build/asan-sdl/halvek build/asan-sdl
 
 step "ThreadSanitizer: audio stream and triggers"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEK_SANITIZE=thread \

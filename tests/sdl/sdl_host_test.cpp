@@ -11,6 +11,9 @@
 #include "app/form.h"
 #include "sdl/desktop_fixture.h"
 
+// Last: the X11 headers define macros such as None and True.
+#include <SDL_syswm.h>
+
 namespace halvek {
 namespace {
 
@@ -62,6 +65,26 @@ class TSpyEvents : public TWindowEvents {
 std::uint32_t SurfacePixel(const SDL_Surface* s, int x, int y) {
   const auto* row = reinterpret_cast<const std::uint8_t*>(s->pixels) + std::ptrdiff_t{y} * s->pitch;
   return reinterpret_cast<const std::uint32_t*>(row)[x] & 0x00FFFFFFu;
+}
+
+// Where the X server has the window and how big, which SDL may believe to be
+// something else; an empty rectangle when that cannot be asked.
+SDL_Rect XGeometry(SDL_Window* w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  Display* display = info.info.x11.display;
+  XWindowAttributes a;
+  if (XGetWindowAttributes(display, info.info.x11.window, &a) == 0) return {};
+  int x = 0, y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(display, info.info.x11.window, a.root, 0, 0, &x, &y, &child);
+  return {x, y, a.width, a.height};
+}
+
+std::string Text(const SDL_Rect& r) {
+  return std::to_string(r.w) + "x" + std::to_string(r.h) + "+" + std::to_string(r.x) + "+" +
+         std::to_string(r.y);
 }
 
 bool HaveXdotool() {
@@ -161,6 +184,29 @@ TEST_F(SdlHostLoop, CloseButtonAndQuitEndTheLoopLikeEscape) {
     EXPECT_TRUE(host.CloseRequested()) << type;
     host.AttachEvents(nullptr);
   }
+}
+
+TEST_F(SdlHostLoop, PointerEventsCannotCrowdOutTheOthers) {
+  // A window resized under the pointer gets crossing and motion events per
+  // size; the game has no use for them, and SDL's queue holds only so many.
+  TSdlHost host;
+  ASSERT_NE(host.Window(), nullptr) << SDL_GetError();
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.windowID = SDL_GetWindowID(host.Window());
+  SDL_Event crossing{};
+  crossing.type = SDL_WINDOWEVENT;
+  crossing.window.windowID = motion.motion.windowID;
+  for (int i = 0; i < 40000; ++i) {
+    SDL_PushEvent(&motion);
+    crossing.window.event = i % 2 == 0 ? SDL_WINDOWEVENT_ENTER : SDL_WINDOWEVENT_LEAVE;
+    SDL_PushEvent(&crossing);
+  }
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
+  host.HandleEvents();
+  EXPECT_TRUE(host.CloseRequested());
 }
 
 TEST_F(SdlHostLoop, AFailedFrameIsReportedAndTheNextOneRuns) {
@@ -349,10 +395,55 @@ TEST_F(SdlHostKeys, KeysCountOnlyWhileTheGameWindowHasTheFocus) {
 
 using SdlHostFullscreen = TDesktopTest;
 
+TEST_F(SdlHostFullscreen, WithoutAWindowManagerTheWindowCoversTheScreenAndComesBack) {
+  // Nobody grants fullscreen on this server: SDL alone would take the window
+  // for 1920 x 1200 while it stayed 1024 x 768, showing a corner of the frame.
+  TDesktopGame game;
+  ASSERT_NE(game.Form, nullptr) << SDL_GetError();
+  SDL_Window* w = game.Host.Window();
+  auto pump = [&] { game.Pump(); };
+  ASSERT_TRUE(PollUntil(pump, [&] { return (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) != 0; }));
+  TCanvas& c = game.Form->FBackBuffer->Canvas();
+  c.BrushColor = 0xFFFFFF;
+  c.FillRect(0, 0, kPlayfieldWidth, kPlayfieldHeight);
+  const SDL_Rect windowed = XGeometry(w);
+  ASSERT_EQ(Text(windowed), "1024x768+448+216");
+
+  const struct {
+    bool Fullscreen;
+    SDL_Rect Where;
+    int Left, Right;  // the playfield's columns; it fills the height
+  } steps[] = {{true, {0, 0, 1920, 1200}, 160, 1760}, {false, windowed, 0, 1024}};
+  for (const auto& k : steps) {
+    SCOPED_TRACE(Text(k.Where));
+    game.Host.ToggleFullscreen();
+    EXPECT_EQ(game.Host.IsFullscreen(), k.Fullscreen);
+    EXPECT_TRUE(PollUntil(pump, [&] { return Text(XGeometry(w)) == Text(k.Where); }))
+        << "the window is " << Text(XGeometry(w));
+    // Drawn at the size the window really has, with or without an event.
+    ASSERT_TRUE(PollUntil(pump, [&] {
+      return game.Form->FScreenBuffer->Width == k.Where.w &&
+             game.Form->FScreenBuffer->Height == k.Where.h;
+    }));
+    SDL_Surface* s = SDL_GetWindowSurface(w);
+    ASSERT_NE(s, nullptr) << SDL_GetError();
+    ASSERT_EQ(s->w, k.Where.w);
+    ASSERT_EQ(s->h, k.Where.h);
+    const int mid = k.Where.h / 2;
+    if (k.Left > 0) {
+      EXPECT_EQ(SurfacePixel(s, k.Left - 1, mid), 0u);
+    }
+    EXPECT_EQ(SurfacePixel(s, k.Left, mid), 0xFFFFFFu);
+    EXPECT_EQ(SurfacePixel(s, k.Right - 1, mid), 0xFFFFFFu);
+    if (k.Right < k.Where.w) {
+      EXPECT_EQ(SurfacePixel(s, k.Right, mid), 0u);
+    }
+  }
+}
+
 TEST_F(SdlHostFullscreen, F11AndAltReturnToggleAndThatReturnIsNotFire) {
   if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
-  // Without a window manager the window keeps its size, but the toggles and
-  // the key handling around them are all ours.
+  // The toggles and the key handling around them are all ours.
   TSdlHost host;
   ASSERT_NE(host.Window(), nullptr) << SDL_GetError();
   host.Show();

@@ -1,11 +1,14 @@
 #include "platform/sdl/sdl_host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
 
 #include "platform/sdl/sdl_waveout.h"
+#include "platform/sdl/sdl_x11.h"
 
 namespace halvek {
 
@@ -22,6 +25,18 @@ bool IsXrgb32(const SDL_Surface* s) {
 
 bool IsReturnKey(SDL_Scancode sc) {
   return sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+}
+
+// Nothing in the game uses the pointer, but a window resized under it gets
+// crossing and motion events for every size, which SDL queues unmerged. A
+// storm of resizes filled the queue with them: SDL walked all of it for each
+// new size, and once it was full, keys and quit were dropped as well.
+int DropPointerEvents(void*, SDL_Event* event) {
+  if (event->type == SDL_MOUSEMOTION) return 0;
+  if (event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_ENTER ||
+                                         event->window.event == SDL_WINDOWEVENT_LEAVE))
+    return 0;
+  return 1;
 }
 
 }  // namespace
@@ -47,6 +62,8 @@ TSdlHost::TSdlHost() {
                              kInitialHeight,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (FWindow == nullptr) return;
+  SDL_GetEventFilter(&FOldFilter, &FOldFilterData);
+  SDL_SetEventFilter(&DropPointerEvents, nullptr);
   UpdateLetterKeys();
   // Without controller support the keyboard still plays; connected devices
   // arrive as added-events from here on.
@@ -60,7 +77,10 @@ TSdlHost::~TSdlHost() {
   }
   if (FControllersInitialised) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (FOwnSurface != nullptr) SDL_FreeSurface(FOwnSurface);
-  if (FWindow != nullptr) SDL_DestroyWindow(FWindow);
+  if (FWindow != nullptr) {
+    SDL_SetEventFilter(FOldFilter, FOldFilterData);
+    SDL_DestroyWindow(FWindow);
+  }
 }
 
 void TSdlHost::Show() {
@@ -95,8 +115,23 @@ void TSdlHost::Run() {
 }
 
 void TSdlHost::HandleEvents() {
+  // One pump, then what it brought: SDL_PollEvent would pump again for
+  // every event, which in a flood of them keeps the next frame waiting.
+  SDL_PumpEvents();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) HandleEvent(event);
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    HandleEvent(event);
+  // A burst of size changes and exposures is one present, at the size the
+  // window has at its end: one for each size on the way (a gigabyte at
+  // 16000 x 16000) would only hold up the events behind them.
+  const bool resized = FResized, exposed = FExposed;
+  FResized = FExposed = false;
+  if (FEvents == nullptr) return;
+  if (resized) {
+    Guarded([&] { FEvents->FormResize(); });
+  } else if (exposed) {
+    Guarded([&] { FEvents->FormPaint(); });
+  }
 }
 
 void TSdlHost::HandleEvent(const SDL_Event& event) {
@@ -110,10 +145,10 @@ void TSdlHost::HandleEvent(const SDL_Event& event) {
         // Every resize, by the user or by us, ends in SIZE_CHANGED (RESIZED
         // is always followed by one), so this is the single resize route.
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          if (FEvents != nullptr) Guarded([&] { FEvents->FormResize(); });
+          FResized = true;
           break;
         case SDL_WINDOWEVENT_EXPOSED:
-          if (FEvents != nullptr) Guarded([&] { FEvents->FormPaint(); });
+          FExposed = true;
           break;
         case SDL_WINDOWEVENT_CLOSE:
           CloseWindow();
@@ -151,9 +186,27 @@ void TSdlHost::HandleEvent(const SDL_Event& event) {
 
 void TSdlHost::ToggleFullscreen() {
   if (FWindow == nullptr) return;
+  const bool on = !IsFullscreen();
+  if (on) {
+    SDL_GetWindowPosition(FWindow, &FWindowed.x, &FWindowed.y);
+    SDL_GetWindowSize(FWindow, &FWindowed.w, &FWindowed.h);
+  }
   // Desktop fullscreen keeps the display mode; SDL brings the window back to
   // its windowed size and place afterwards.
-  SDL_SetWindowFullscreen(FWindow, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_SetWindowFullscreen(FWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  // On X that is the window manager's work. With none, SDL's request goes
+  // unanswered while SDL takes the window for the size it asked for: its
+  // surface would be that big and only its corner visible. So we resize the
+  // window ourselves, and SDL learns its real size from the server.
+  if (IsUnmanagedX11Window(FWindow)) {
+    SDL_Rect where = FWindowed;
+    if (on) SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(FWindow), 0), &where);
+    PlaceX11Window(FWindow, where);
+  }
+  // Whether or not SDL reports a size change, the next picture is drawn at
+  // the size the window has now.
+  SDL_PumpEvents();
+  if (FEvents != nullptr) Guarded([&] { FEvents->FormResize(); });
 }
 
 bool TSdlHost::IsFullscreen() const {
@@ -197,6 +250,10 @@ bool TSdlHost::IsFocused() const {
 bool TSdlHost::LockScreen(int width, int height, TSurface32& surface) {
   if (FWindow == nullptr || width <= 0 || height <= 0) return false;
   if (FLocked != TLocked::None) PresentScreen();
+  // SDL reckons a surface's bytes in an int: past 2 GB (a window of 32767 x
+  // 32767 is 4 GB) the count wraps and SDL asks malloc for a negative size.
+  // No picture can be drawn that big, so none is.
+  if (std::int64_t{width} * height * 4 > std::numeric_limits<int>::max()) return false;
   // Cheap while the surface is valid; after a size change SDL builds a new one.
   SDL_Surface* target = SDL_GetWindowSurface(FWindow);
   if (target == nullptr) return false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/host.h"
+#include "platform/key_latch.h"
 
 namespace halvek {
 
@@ -32,7 +33,8 @@ class TSdlHost final : public THost {
   // The message loop: every pending event, then one idle call when the idle
   // handler is installed, until CloseWindow.
   void Run();
-  // Handles the events that are pending now; tests drive the host with it.
+  // Handles the events that are pending now, then presents once if any of
+  // them resized or exposed the window; tests drive the host with it.
   void HandleEvents();
   void HandleEvent(const SDL_Event& event);
   bool CloseRequested() const { return FCloseRequested; }
@@ -79,6 +81,9 @@ class TSdlHost final : public THost {
   bool FCloseRequested = false;
   bool FIdleInstalled = false;
   bool FControllersInitialised = false;
+  // Seen by HandleEvent, handled once at the end of HandleEvents.
+  bool FResized = false;
+  bool FExposed = false;
 
   // The window surface is fetched again after every size change.
   SDL_Surface* FWindowSurface = nullptr;
@@ -92,6 +97,14 @@ class TSdlHost final : public THost {
   SDL_Scancode FLetterW = SDL_SCANCODE_W, FLetterS = SDL_SCANCODE_S;
   // The Return of an Alt+Return counts as up until it is released.
   SDL_Scancode FSwallowedReturn = SDL_SCANCODE_UNKNOWN;
+  // Keys already held when the window was shown; readings write it.
+  mutable TKeyLatch FHeldKeys;
+
+  // Where the window was before going fullscreen, for putting it back when
+  // no window manager does.
+  SDL_Rect FWindowed = {0, 0, 0, 0};
+  SDL_EventFilter FOldFilter = nullptr;
+  void* FOldFilterData = nullptr;
 
   SDL_GameController* FControllers[kMaxControllers] = {};
   std::atomic<std::uint64_t> FPresents{0};

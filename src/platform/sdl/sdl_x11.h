@@ -1,0 +1,18 @@
+#pragma once
+// What SDL leaves out on X11: whether a window manager runs, and placing a
+// window ourselves when none does. Elsewhere these report false and do
+// nothing. No X11 header comes through here: its macros (None, Bool, ...)
+// would clash with ordinary names.
+#include <SDL.h>
+
+namespace halvek {
+
+// True when the window is on an X server without a window manager, where
+// nobody acts on a fullscreen request.
+bool IsUnmanagedX11Window(SDL_Window* window);
+
+// Moves and sizes the X window at once (raised on top), and waits until the
+// server has done it, so the next event pump sees the new geometry.
+bool PlaceX11Window(SDL_Window* window, const SDL_Rect& where);
+
+}  // namespace halvek
