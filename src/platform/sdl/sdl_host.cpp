@@ -87,6 +87,16 @@ void TSdlHost::Show() {
   if (FWindow == nullptr) return;
   SDL_ShowWindow(FWindow);
   SDL_RaiseWindow(FWindow);
+  // The keys that closed the splash may still be down: they count once let
+  // go. SDL learns what is held only some events after the window has the
+  // focus, and reads them as up until then, so on X the server is asked.
+  bool held[TKeyLatch::kKeys] = {};
+  if (X11KeysHeld(FWindow, held)) {
+    FHeldKeys.LatchHeld([&held](int virtualKey) { return held[virtualKey]; });
+  } else {
+    SDL_PumpEvents();
+    FHeldKeys.LatchHeld([this](int virtualKey) { return RawKeyDown(virtualKey); });
+  }
 }
 
 template <typename F>
@@ -298,6 +308,15 @@ void TSdlHost::PresentScreen() {
 }
 
 bool TSdlHost::IsKeyDown(int virtualKey) const {
+  if (FHeldKeys.Latched(virtualKey)) {
+    // Until SDL has caught up, only the server can say the key was let go.
+    bool held[TKeyLatch::kKeys] = {};
+    if (X11KeysHeld(FWindow, held)) return FHeldKeys.Filter(virtualKey, held[virtualKey]);
+  }
+  return FHeldKeys.Filter(virtualKey, RawKeyDown(virtualKey));
+}
+
+bool TSdlHost::RawKeyDown(int virtualKey) const {
   const Uint8* keys = SDL_GetKeyboardState(nullptr);
   switch (virtualKey) {
     case vk::Left:

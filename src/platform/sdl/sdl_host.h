@@ -68,6 +68,8 @@ class TSdlHost final : public THost {
   static constexpr int kStickDeadZone = 8000;
 
  private:
+  // The keyboard and controllers as they are, before the latch.
+  bool RawKeyDown(int virtualKey) const;
   void UpdateLetterKeys();
   void OpenController(int deviceIndex);
   void CloseController(SDL_JoystickID instance);

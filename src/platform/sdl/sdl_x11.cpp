@@ -1,6 +1,11 @@
 #include "platform/sdl/sdl_x11.h"
 
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/keysym.h>
+#endif
+
+#include "platform/host.h"
 
 namespace halvek {
 
@@ -44,7 +49,48 @@ bool PlaceX11Window(SDL_Window* window, const SDL_Rect& where) {
   return true;
 }
 
+bool X11KeysHeld(SDL_Window* window, bool (&held)[256]) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!X11Of(window, display, xwindow)) return false;
+  char keymap[32] = {};
+  XQueryKeymap(display, keymap);
+  struct TKeySyms {
+    int VirtualKey;
+    KeySym Syms[2];
+  };
+  // Letters by their symbol, so the layout decides which key carries them.
+  static const TKeySyms kKeys[] = {
+      {vk::Left, {XK_Left, XK_Left}},
+      {vk::Right, {XK_Right, XK_Right}},
+      {vk::Up, {XK_Up, XK_Up}},
+      {vk::Down, {XK_Down, XK_Down}},
+      {vk::Space, {XK_space, XK_space}},
+      {vk::Return, {XK_Return, XK_KP_Enter}},
+      {vk::Control, {XK_Control_L, XK_Control_R}},
+      {vk::Escape, {XK_Escape, XK_Escape}},
+      {vk::F11, {XK_F11, XK_F11}},
+      {vk::A, {XK_a, XK_a}},
+      {vk::D, {XK_d, XK_d}},
+      {vk::W, {XK_w, XK_w}},
+      {vk::S, {XK_s, XK_s}},
+  };
+  for (const TKeySyms& k : kKeys) {
+    bool down = false;
+    for (const KeySym sym : k.Syms) {
+      const KeyCode code = XKeysymToKeycode(display, sym);
+      if (code != 0 && (keymap[code / 8] & (1 << (code % 8))) != 0) down = true;
+    }
+    held[k.VirtualKey] = down;
+  }
+  return true;
+}
+
 #else
+
+bool X11KeysHeld(SDL_Window*, bool (&)[256]) {
+  return false;
+}
 
 bool IsUnmanagedX11Window(SDL_Window*) {
   return false;

@@ -15,4 +15,9 @@ bool IsUnmanagedX11Window(SDL_Window* window);
 // server has done it, so the next event pump sees the new geometry.
 bool PlaceX11Window(SDL_Window* window, const SDL_Rect& where);
 
+// Which of the game's keys (by virtual key) are physically down, asked of
+// the X server itself: SDL knows only once the window has had the focus a
+// while. False, and nothing written, when the window is not on X.
+bool X11KeysHeld(SDL_Window* window, bool (&held)[256]);
+
 }  // namespace halvek
