@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test, installing the Debian packages that are missing:
-#  1. the test suite (unit, desktop under Xvfb, end-to-end, format check);
+#  1. the test suite (unit, desktop under Xvfb, end-to-end, format check), then
+#     static analysis;
 #  2. the suite again and a one-hour soak under AddressSanitizer + UBSan, then
 #     the real SDL game end to end under both;
 #  3. the audio stream and trigger tests under ThreadSanitizer;
@@ -18,14 +19,15 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEK_WERROR=ON >/
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 600
 
+step "static analysis (clang-tidy)"
+bash scripts/static-analysis.sh build/tidy
+
 step "AddressSanitizer + UndefinedBehaviorSanitizer: suite and soak"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEK_SANITIZE=address,undefined \
   -DHALVEK_SDL=OFF -DHALVEK_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
 ctest --test-dir build/asan --output-on-failure -j"$jobs" --timeout 900
-if [ -x build/asan/halvek-soak ]; then
-  build/asan/halvek-soak --hours 1 --seed 20261219
-fi
+build/asan/halvek-soak --hours 1 --seed 20261219
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer: the SDL game end to end"
 cmake -S . -B build/asan-sdl -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEK_SANITIZE=address,undefined \
@@ -39,21 +41,17 @@ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEK_SANITIZE=thr
 cmake --build build/tsan -j"$jobs" --target halvek_tests
 TSAN_OPTIONS="halt_on_error=1" build/tsan/halvek_tests --gtest_filter='Audio*'
 
-if grep -q HALVEK_FUZZ CMakeLists.txt; then
-  step "fuzzing the splash picture loader (30 s)"
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -DHALVEK_FUZZ=ON -DHALVEK_TESTS=OFF \
-    -DHALVEK_BENCH=OFF >/dev/null
-  cmake --build build/fuzz -j"$jobs" --target splash_fuzz
-  mkdir -p build/fuzz/corpus
-  build/fuzz/splash_fuzz -max_total_time=30 -print_final_stats=1 build/fuzz/corpus fuzz/corpus
-fi
+step "fuzzing the splash picture loader (30 s)"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DHALVEK_FUZZ=ON -DHALVEK_TESTS=OFF \
+  -DHALVEK_BENCH=OFF >/dev/null
+cmake --build build/fuzz -j"$jobs" --target splash_fuzz
+mkdir -p build/fuzz/corpus
+build/fuzz/splash_fuzz -max_total_time=30 -print_final_stats=1 build/fuzz/corpus fuzz/corpus
 
 step "Windows: unit tests and end-to-end run under Wine"
 bash scripts/test-win.sh build/win
 
-if grep -q CPack CMakeLists.txt; then
-  step "Debian package"
-  (cd build/test && cpack -G DEB >/dev/null && ls -1 ./*.deb)
-fi
+step "Debian package"
+(cd build/test && cpack -G DEB >/dev/null && ls -1 ./*.deb)
 echo
 echo "all tests passed"
