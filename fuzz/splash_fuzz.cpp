@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "halvek_version.h"
 #include "platform/sdl/sdl_splash.h"
 #include "platform/splash_host.h"
 #include "splash/splash.h"
@@ -49,7 +50,7 @@ class TFuzzHost : public TSplashHost {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TFuzzHost host(data, size);
-  const auto form = TSplashForm::CreateSplash(host, "HALVEK", "0.1.8", 3000);
+  const auto form = TSplashForm::CreateSplash(host, "HALVEK", kVersion, 3000);
   const TBitmap& picture = form->FImage.Picture;
   const TSplashRect r = form->PictureRect();
   if (picture.Width() > 0) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs: "play" (build and run the game),
-# "test" (build and run every test), "win" (the Windows cross build) or
-# "win-test" (that build's tests under Wine). As root it runs apt-get itself;
-# otherwise it prints the exact command to run and fails.
+# "test" (build and run every test), "win" (the Windows cross build),
+# "win-test" (that build's tests under Wine), "web" (build and serve the
+# browser version) or "web-test" (its tests in Chromium). As root it runs
+# apt-get itself; otherwise it prints the exact command to run and fails.
 set -euo pipefail
 
 play_pkgs=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
@@ -15,12 +16,21 @@ test_pkgs=("${play_pkgs[@]}" googletest libgtest-dev libgmock-dev libbenchmark-d
 win_pkgs=(cmake g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest)
 win_test_pkgs=("${win_pkgs[@]}" wine wine64 xvfb xdotool x11-utils imagemagick)
 
+# The browser build with Emscripten, and what its tests in Chromium add.
+web_pkgs=(cmake emscripten python3)
+web_test_pkgs=("${web_pkgs[@]}" chromium python3-websocket)
+test_pkgs+=(emscripten chromium python3-websocket)
+# Checking the downloads.
+test_pkgs+=(appstream lintian man-db)
+
 case "${1:-test}" in
   play) wanted=("${play_pkgs[@]}") ;;
   test) wanted=("${test_pkgs[@]}") ;;
   win) wanted=("${win_pkgs[@]}") ;;
   win-test) wanted=("${win_test_pkgs[@]}") ;;
-  *) echo "usage: $0 play|test|win|win-test" >&2; exit 2 ;;
+  web) wanted=("${web_pkgs[@]}") ;;
+  web-test) wanted=("${web_test_pkgs[@]}") ;;
+  *) echo "usage: $0 play|test|win|win-test|web|web-test" >&2; exit 2 ;;
 esac
 
 missing=()

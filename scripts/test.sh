@@ -7,7 +7,9 @@
 #  3. the audio stream and trigger tests under ThreadSanitizer;
 #  4. a short fuzzing run over the splash picture loader;
 #  5. the Windows build: the unit-test suite and an end-to-end run under Wine;
-#  6. the .deb package build.
+#  6. the browser build (Emscripten) and its tests in headless Chromium;
+#  7. the downloads in build/dist (the .deb, a Linux tree, a Windows zip, the
+#     web folder) with their checksums, lintian, AppStream and man page checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -51,7 +53,12 @@ build/fuzz/splash_fuzz -max_total_time=30 -print_final_stats=1 build/fuzz/corpus
 step "Windows: unit tests and end-to-end run under Wine"
 bash scripts/test-win.sh build/win
 
-step "Debian package"
-(cd build/test && cpack -G DEB >/dev/null && ls -1 ./*.deb)
+step "Web: the browser build and its tests in headless Chromium"
+bash scripts/web.sh --build-only build/web -DHALVEK_WERROR=ON
+HALVEK_WEB_BUILD="$PWD/build/web" ctest --test-dir build/test -R '^web\.' --no-tests=error \
+  --output-on-failure
+
+step "Downloads: .deb, Linux tree, Windows zip and web folder, with their checks"
+bash scripts/dist.sh build/test build/win build/web
 echo
 echo "all tests passed"

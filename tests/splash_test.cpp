@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "halvek_version.h"
 #include "platform/host.h"
 #include "platform/splash_host.h"
 #include "splash/resources.h"
@@ -100,7 +101,7 @@ class TFakeSplashHost : public TSplashHost {
 };
 
 std::unique_ptr<TSplashForm> Create(TFakeSplashHost& host, std::uint32_t ms = 3000) {
-  return TSplashForm::CreateSplash(host, "HALVEK", "0.1.8", ms);
+  return TSplashForm::CreateSplash(host, "HALVEK", kVersion, ms);
 }
 
 // ---- the window as built ----
@@ -133,7 +134,7 @@ TEST(SplashForm, WindowPictureLabelAndTimerAsBuilt) {
   EXPECT_EQ(title.Width, 920);
   EXPECT_EQ(title.Top, 489);  // 540 x 0.905 = 488.7
   EXPECT_EQ(title.Height, 36);
-  EXPECT_EQ(title.Caption, "HALVEK  -  v0.1.8");
+  EXPECT_EQ(title.Caption, std::string("HALVEK  -  v") + kVersion);
   EXPECT_EQ(title.Font.Name, "Segoe UI");
   EXPECT_EQ(title.Font.Size, 15);
   EXPECT_TRUE(title.Font.Bold);
@@ -148,12 +149,12 @@ TEST(SplashForm, TitleIsUpperCasedAndFormatted) {
   struct TCase {
     const char* Title;
     const char* Version;
-    const char* Shown;
+    std::string Shown;
   };
   const TCase cases[] = {
-      {"Halvek", "0.1.8", "HALVEK  -  v0.1.8"},
-      {"halvek", "0.1.8", "HALVEK  -  v0.1.8"},
-      {"HALVEK", "0.1.8", "HALVEK  -  v0.1.8"},
+      {"Halvek", kVersion, std::string("HALVEK  -  v") + kVersion},
+      {"halvek", kVersion, std::string("HALVEK  -  v") + kVersion},
+      {"HALVEK", kVersion, std::string("HALVEK  -  v") + kVersion},
       {"Grid 2", "1.0-beta", "GRID 2  -  v1.0-beta"},
       {"", "7", "  -  v7"},
   };
@@ -354,7 +355,7 @@ TEST(SplashShow, ShowsModallyOnceAndReturns) {
     form.TimerTick(host.Now + 3000);
     EXPECT_EQ(form.ModalResult, mrOk);
   };
-  ShowSplash(host, "Halvek", "0.1.8", 3000);
+  ShowSplash(host, "Halvek", kVersion, 3000);
   EXPECT_EQ(host.Shows, 1);
   EXPECT_NE(seen, nullptr);
 }
@@ -488,7 +489,7 @@ TEST(SplashSource, NoResourceNoFileNoPictureNoComplaint) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.What;
     EXPECT_EQ(form->FImage.Picture.Width(), 0) << c.What;
     EXPECT_TRUE(host.ReadPaths.empty()) << c.What;
-    EXPECT_EQ(form->FLblTitle.Caption, "HALVEK  -  v0.1.8") << c.What;
+    EXPECT_EQ(form->FLblTitle.Caption, std::string("HALVEK  -  v") + kVersion) << c.What;
   }
 }
 
@@ -536,7 +537,7 @@ TEST(SplashSource, BrokenPictureGivesBlackSplashAndOneLine) {
       else
         host.Files[kBeside] = c.Bytes;
       testing::internal::CaptureStderr();
-      ShowSplash(host, "HALVEK", "0.1.8", 3000);
+      ShowSplash(host, "HALVEK", kVersion, 3000);
       const std::string err = testing::internal::GetCapturedStderr();
       const std::string tag = std::string(c.What) + (builtIn ? " (built in)" : " (file)");
       EXPECT_EQ(host.Shows, 1) << tag << ": start-up must go on";
@@ -550,11 +551,11 @@ TEST(SplashSource, BrokenPictureGivesBlackSplashAndOneLine) {
           << tag << ": " << err;
 
       testing::internal::CaptureStderr();
-      const auto form = TSplashForm::CreateSplash(host, "HALVEK", "0.1.8", 3000);
+      const auto form = TSplashForm::CreateSplash(host, "HALVEK", kVersion, 3000);
       testing::internal::GetCapturedStderr();
       EXPECT_EQ(form->FImage.Picture.Width(), 0) << tag;
       EXPECT_EQ(form->PictureRect(), TSplashRect{}) << tag;
-      EXPECT_EQ(form->FLblTitle.Caption, "HALVEK  -  v0.1.8") << tag;
+      EXPECT_EQ(form->FLblTitle.Caption, std::string("HALVEK  -  v") + kVersion) << tag;
       TBitmap window;
       PaintSplash(*form, window);
       EXPECT_EQ(window.Pixel(0, 0), 0u) << tag;

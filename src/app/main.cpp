@@ -1,5 +1,5 @@
 #include "app/entry.h"
 
-int main() {
-  return halvek::RunGame();
+int main(int argc, char** argv) {
+  return halvek::RunGame(halvek::ParseCommandLine(argc, argv));
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "halvek_version.h"
 #include "lib/png_write.h"
 #include "sdl/desktop_fixture.h"
 #include "splash/splash.h"
@@ -101,7 +102,7 @@ template <typename OnShown>
 Uint64 RunSplash(TTestSplashHost& host, std::uint32_t ms, OnShown onShown) {
   host.OnShown = onShown;
   const Uint64 start = SDL_GetTicks64();
-  ShowSplash(host, "Halvek", "0.1.8", ms);
+  ShowSplash(host, "Halvek", kVersion, ms);
   return SDL_GetTicks64() - start;
 }
 

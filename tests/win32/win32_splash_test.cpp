@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "halvek_version.h"
 #include "platform/win32/win32_png.h"
 #include "splash/splash.h"
 
@@ -69,7 +70,7 @@ double ShowAndTime(Host& host, std::uint32_t durationMs, TShown& shown, Act act)
     act(window);
   };
   const auto start = std::chrono::steady_clock::now();
-  ShowSplash(host, "Halvek", "0.1.8", durationMs);
+  ShowSplash(host, "Halvek", kVersion, durationMs);
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();
 }
@@ -151,7 +152,7 @@ TEST(Win32Splash, AQuitRequestEndsTheSplashAndIsKept) {
 // grows with it and stays inside the window, and the text fits the band.
 TEST(Win32Splash, TheTitleBandGrowsWithTheFont) {
   TNoPictureHost host;
-  const auto form = TSplashForm::CreateSplash(host, "Halvek", "0.1.8", 3000);
+  const auto form = TSplashForm::CreateSplash(host, "Halvek", kVersion, 3000);
   const TSplashLabel& label = form->FLblTitle;
   struct TCase {
     UINT Dpi;

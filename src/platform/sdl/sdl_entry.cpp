@@ -12,6 +12,7 @@
 
 #include "app/entry.h"
 #include "app/form.h"
+#include "halvek_version.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_splash.h"
 
@@ -87,14 +88,24 @@ int CannotOpenWindow() {
   return 1;
 }
 
+void WriteOut(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+}
+
+void WriteErr(const std::string& text) {
+  std::fputs(text.c_str(), stderr);
+}
+
 }  // namespace
 
-int RunGame() {
+int RunGame(const TCommandLine& line) {
+  // Before any window: a wrong line must not open one.
+  if (const int code = AnswerWithoutGame(line, &WriteOut, &WriteErr); code >= 0) return code;
   if (!InitVideo()) return CannotOpenWindow();
   ChooseSurfacePath();
 
   // ---- splash screen: shown here, before the main window exists ----
-  ShowSdlSplash("HALVEK", "0.1.8", 3000);
+  if (!line.NoSplash) ShowSdlSplash("HALVEK", kVersion, 3000);
 
   {
     TSdlHost host;
@@ -109,6 +120,7 @@ int RunGame() {
     host.AttachEvents(form.get());
     form->FormCreate();
     host.Show();
+    if (line.Fullscreen) host.ToggleFullscreen();
     CountPresents(host);
     host.Run();
     StopCountingPresents();

@@ -1,9 +1,11 @@
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
 #include "app/entry.h"
 #include "app/form.h"
+#include "halvek_version.h"
 #include "platform/win32/win32_host.h"
 #include "platform/win32/win32_splash.h"
 
@@ -11,7 +13,25 @@ namespace halvek {
 
 namespace {
 
-int Play() {
+// stdout and stderr as the tests and a console see them; a program started
+// from Explorer has neither, so its help and its usage come in a box.
+void ShowText(const std::string& text, HANDLE stream, UINT icon) {
+  if (StderrLeadsSomewhere(stream)) {
+    std::fputs(text.c_str(), stream == GetStdHandle(STD_ERROR_HANDLE) ? stderr : stdout);
+    return;
+  }
+  MessageBoxW(nullptr, Utf8ToWide(text).c_str(), L"HALVEK", MB_OK | icon | MB_SETFOREGROUND);
+}
+
+void WriteOut(const std::string& text) {
+  ShowText(text, GetStdHandle(STD_OUTPUT_HANDLE), MB_ICONINFORMATION);
+}
+
+void WriteErr(const std::string& text) {
+  ShowText(text, GetStdHandle(STD_ERROR_HANDLE), MB_ICONERROR);
+}
+
+int Play(const TCommandLine& line) {
   // With no display at all the splash and the game window would each fail
   // in their own words; one line says what is wrong, as on Linux.
   std::string why;
@@ -21,7 +41,7 @@ int Play() {
   }
 
   // ---- splash screen: shown here, before the main window exists ----
-  ShowWin32Splash("HALVEK", "0.1.8", 3000);
+  if (!line.NoSplash) ShowWin32Splash("HALVEK", kVersion, 3000);
 
   TWin32Host host;
   // The form is far too big for the stack.
@@ -31,6 +51,7 @@ int Play() {
     return 1;
   }
   host.Show();
+  if (line.Fullscreen) host.ToggleFullscreen();
   // Escape and the close button both end in WM_DESTROY, which runs
   // FormDestroy, and then WM_QUIT.
   const int code = host.Run();
@@ -40,11 +61,13 @@ int Play() {
 
 }  // namespace
 
-int RunGame() {
+int RunGame(const TCommandLine& line) {
+  // Before any window: a wrong line must not open one.
+  if (const int code = AnswerWithoutGame(line, &WriteOut, &WriteErr); code >= 0) return code;
   // For the program's life: the frame loop's 1 ms sleep and the splash timer.
   const TTimerPeriod timerPeriod;
   try {
-    return Play();
+    return Play(line);
   } catch (const std::exception& e) {
     // Frames report their own failures; this is one before the loop ran.
     ReportStartupProblem(std::string("halvek: ") + e.what());

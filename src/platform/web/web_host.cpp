@@ -1,0 +1,235 @@
+#include "platform/web/web_host.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/web/web_page.h"
+#include "platform/web/web_waveout.h"
+
+namespace halvek {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* e, void* data) {
+  auto* host = static_cast<TWebHost*>(data);
+  return host->KeyEvent(eventType == EMSCRIPTEN_EVENT_KEYDOWN, e->key, e->code);
+}
+
+EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* data) {
+  static_cast<TWebHost*>(data)->ReleaseAllKeys();
+  return false;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* data) {
+  if (e->hidden) static_cast<TWebHost*>(data)->ReleaseAllKeys();
+  return false;
+}
+
+EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* data) {
+  static_cast<TWebHost*>(data)->PageResized();
+  return false;
+}
+
+bool Is(const char* a, const char* b) {
+  return std::strcmp(a, b) == 0;
+}
+
+}  // namespace
+
+int WebVirtualKey(const char* key) {
+  if (key == nullptr || key[0] == '\0') return 0;
+  // Letters by their label, in either case (Shift or Caps Lock held).
+  if (key[1] == '\0') {
+    switch (key[0]) {
+      case 'a':
+      case 'A':
+        return vk::A;
+      case 'd':
+      case 'D':
+        return vk::D;
+      case 'w':
+      case 'W':
+        return vk::W;
+      case 's':
+      case 'S':
+        return vk::S;
+      case ' ':
+        return vk::Space;
+      default:
+        return 0;
+    }
+  }
+  // Older browsers name a few keys without the "Arrow" or as "Spacebar".
+  if (Is(key, "ArrowLeft") || Is(key, "Left")) return vk::Left;
+  if (Is(key, "ArrowRight") || Is(key, "Right")) return vk::Right;
+  if (Is(key, "ArrowUp") || Is(key, "Up")) return vk::Up;
+  if (Is(key, "ArrowDown") || Is(key, "Down")) return vk::Down;
+  if (Is(key, "Spacebar")) return vk::Space;
+  if (Is(key, "Enter")) return vk::Return;
+  if (Is(key, "Control")) return vk::Control;
+  if (Is(key, "Escape") || Is(key, "Esc")) return vk::Escape;
+  return 0;
+}
+
+TWebHost::TWebHost() {
+  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(window, this, true, &OnKey);
+  emscripten_set_keyup_callback(window, this, true, &OnKey);
+  emscripten_set_blur_callback(window, this, true, &OnBlur);
+  emscripten_set_visibilitychange_callback(this, true, &OnVisibility);
+  emscripten_set_resize_callback(window, this, false, &OnResize);
+  PageResized();
+}
+
+TWebHost::~TWebHost() {
+  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(window, nullptr, true, nullptr);
+  emscripten_set_keyup_callback(window, nullptr, true, nullptr);
+  emscripten_set_blur_callback(window, nullptr, true, nullptr);
+  emscripten_set_visibilitychange_callback(nullptr, true, nullptr);
+  emscripten_set_resize_callback(window, nullptr, false, nullptr);
+  std::free(FScreen);
+}
+
+bool TWebHost::TakeCloseRequest() {
+  const bool requested = FCloseRequested;
+  FCloseRequested = false;
+  return requested;
+}
+
+void TWebHost::SwallowEscape() {
+  FEscapeSwallowed = Held(vk::Escape);
+}
+
+void TWebHost::SetKeyDownHook(TKeyDownHook hook, void* data) {
+  FKeyDownHook = hook;
+  FKeyDownData = data;
+}
+
+void TWebHost::CheckFocus() {
+  if (FHeldCount > 0 && !IsFocused()) ReleaseAllKeys();
+}
+
+bool TWebHost::KeyEvent(bool down, const char* key, const char* code) {
+  // Some virtual keyboards send no physical key; the label stands in.
+  const char* id = code != nullptr && code[0] != '\0' ? code : key;
+  int held = -1;
+  for (int i = 0; i < FHeldCount; ++i)
+    if (std::strncmp(FHeld[i].Code, id, sizeof FHeld[i].Code) == 0) held = i;
+  if (!down) {
+    if (held < 0) return WebVirtualKey(key) != 0;
+    const int virtualKey = FHeld[held].VirtualKey;
+    FHeld[held] = FHeld[--FHeldCount];
+    if (virtualKey == vk::Escape && !Held(vk::Escape)) FEscapeSwallowed = false;
+    return true;
+  }
+  const int virtualKey = held >= 0 ? FHeld[held].VirtualKey : WebVirtualKey(key);
+  if (virtualKey == 0) return false;
+  // A repeat counts too: the key was held when the page got the focus.
+  if (held < 0 && FHeldCount < kMaxHeld) {
+    THeldKey& k = FHeld[FHeldCount++];
+    std::strncpy(k.Code, id, sizeof k.Code - 1);
+    k.Code[sizeof k.Code - 1] = '\0';
+    k.VirtualKey = virtualKey;
+  }
+  if (FKeyDownHook != nullptr) FKeyDownHook(FKeyDownData, virtualKey);
+  // Ours: no scrolling on the arrows and Space, no browser action on Escape.
+  return true;
+}
+
+void TWebHost::ReleaseAllKeys() {
+  FHeldCount = 0;
+  FEscapeSwallowed = false;
+}
+
+void TWebHost::PageResized() {
+  double cssWidth = 0, cssHeight = 0;
+  if (emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight) != EMSCRIPTEN_RESULT_SUCCESS)
+    return;
+  // Device pixels, as a DPI-aware desktop window has them.
+  const double ratio = emscripten_get_device_pixel_ratio();
+  const int width = static_cast<int>(std::lround(cssWidth * ratio));
+  const int height = static_cast<int>(std::lround(cssHeight * ratio));
+  if (width == FClientWidth && height == FClientHeight) return;
+  FClientWidth = width;
+  FClientHeight = height;
+  // Sizing a canvas clears it; the resize event presents at once.
+  emscripten_set_canvas_element_size(kCanvas, width, height);
+  if (FEvents != nullptr) FEvents->FormResize();
+}
+
+void TWebHost::SetCaption(const char* caption) {
+  halvek_page_set_title(caption);
+}
+
+void TWebHost::GetClientSize(int& width, int& height) const {
+  width = FClientWidth;
+  height = FClientHeight;
+}
+
+bool TWebHost::IsFocused() const {
+  return halvek_page_focused() != 0;
+}
+
+bool TWebHost::LockScreen(int width, int height, TSurface32& surface) {
+  if (width <= 0 || height <= 0) return false;
+  if (width != FScreenWidth || height != FScreenHeight) {
+    std::free(FScreen);
+    FScreen = nullptr;
+    FScreenWidth = FScreenHeight = 0;
+    // The heap does not grow: a canvas too big for it shows its last frame.
+    void* pixels = std::malloc(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                               sizeof(std::uint32_t));
+    if (pixels == nullptr) return false;
+    FScreen = static_cast<std::uint32_t*>(pixels);
+    FScreenWidth = width;
+    FScreenHeight = height;
+  }
+  surface.Pixels = FScreen;
+  surface.Width = width;
+  surface.Height = height;
+  surface.Pitch = width;
+  FLocked = true;
+  return true;
+}
+
+void TWebHost::PresentScreen() {
+  if (!FLocked) return;
+  FLocked = false;
+  // 0x00RRGGBB words into the canvas's R, G, B, A bytes, opaque; the game
+  // draws every pixel afresh before each present.
+  const std::size_t n = static_cast<std::size_t>(FScreenWidth) * FScreenHeight;
+  std::uint32_t* p = FScreen;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t v = p[i];
+    p[i] = 0xFF000000u | ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
+  }
+  halvek_page_present(FScreen, FScreenWidth, FScreenHeight);
+}
+
+bool TWebHost::Held(int virtualKey) const {
+  for (int i = 0; i < FHeldCount; ++i)
+    if (FHeld[i].VirtualKey == virtualKey) return true;
+  return false;
+}
+
+bool TWebHost::IsKeyDown(int virtualKey) const {
+  if (virtualKey == vk::Escape && FEscapeSwallowed) return false;
+  return Held(virtualKey);
+}
+
+std::int64_t TWebHost::QueryCounter() const {
+  return static_cast<std::int64_t>(std::llround(emscripten_get_now() * 1000.0));
+}
+
+TWaveOutDevice* TWebHost::OpenWaveOut(const TWaveFormat& format, TWaveOutProc proc,
+                                      void* instance) {
+  return OpenWebWaveOut(format, proc, instance);
+}
+
+}  // namespace halvek

@@ -1,0 +1,102 @@
+#pragma once
+// The browser host: the page's canvas is the window, sized to the page in
+// device pixels; keys come from the page's keydown and keyup events and
+// count only while the page is visible and has the focus; the clock is
+// performance.now(); the sound goes out through Web Audio (web_waveout).
+// The browser runs the frames (web_entry), so there is no message loop here.
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/host.h"
+
+namespace halvek {
+
+// The virtual key of a browser key event: KeyboardEvent.key for the label
+// (A, D, W and S wherever the layout puts them), 0 for keys the game does
+// not use, whose default actions the page keeps.
+int WebVirtualKey(const char* key);
+
+class TWebHost final : public THost {
+ public:
+  // Installs the page's key, focus and resize handlers.
+  TWebHost();
+  ~TWebHost() override;
+  TWebHost(const TWebHost&) = delete;
+  TWebHost& operator=(const TWebHost&) = delete;
+
+  // The window whose events the host raises; null detaches.
+  void AttachEvents(TWindowEvents* events) { FEvents = events; }
+  // Whether CloseWindow was called since the last time this was asked.
+  bool TakeCloseRequest();
+  // An Escape held now counts as up until it is released: the press that
+  // closed the game (or the splash) must not close the game that follows.
+  void SwallowEscape();
+  // Every key-down event of a key the game knows, repeats included, goes
+  // here too (the splash closes on some).
+  using TKeyDownHook = void (*)(void* data, int virtualKey);
+  void SetKeyDownHook(TKeyDownHook hook, void* data);
+  // Releases every key once the page has lost the focus; the frame loop
+  // calls it before each frame, in case the browser said nothing.
+  void CheckFocus();
+
+  // Browser events, from the handlers this host installs.
+  // Whether the key is the game's; its default action is then suppressed.
+  bool KeyEvent(bool down, const char* key, const char* code);
+  void ReleaseAllKeys();
+  // Sizes the canvas to the page in device pixels; a change raises the
+  // window's resize event, which presents at once.
+  void PageResized();
+
+  // THost.
+  void SetCaption(const char* caption) override;
+  // A page cannot size or place the browser's window: the canvas is the page.
+  void SetClientSize(int, int) override {}
+  void CenterOnScreen() override {}
+  void GetClientSize(int& width, int& height) const override;
+  bool IsFocused() const override;
+  void CloseWindow() override { FCloseRequested = true; }
+  void SetIdleHandler(bool installed) override { FIdleInstalled = installed; }
+  bool LockScreen(int width, int height, TSurface32& surface) override;
+  void PresentScreen() override;
+  bool IsKeyDown(int virtualKey) const override;
+  std::int64_t QueryFrequency() const override { return kTicksPerSecond; }
+  std::int64_t QueryCounter() const override;
+  // The browser paces the frames.
+  void SleepMs(int) override {}
+  TWaveOutDevice* OpenWaveOut(const TWaveFormat& format, TWaveOutProc proc,
+                              void* instance) override;
+
+  bool IdleInstalled() const { return FIdleInstalled; }
+
+  // performance.now() is in milliseconds with microseconds in its fraction.
+  static constexpr std::int64_t kTicksPerSecond = 1'000'000;
+
+ private:
+  // Held keys by the physical key that went down, so a key comes up as the
+  // virtual key it went down as, whatever its label says by then.
+  struct THeldKey {
+    char Code[32];
+    int VirtualKey;
+  };
+  static constexpr int kMaxHeld = 16;
+  bool Held(int virtualKey) const;
+
+  TWindowEvents* FEvents = nullptr;
+  bool FCloseRequested = false;
+  bool FIdleInstalled = false;
+  bool FEscapeSwallowed = false;
+  TKeyDownHook FKeyDownHook = nullptr;
+  void* FKeyDownData = nullptr;
+  THeldKey FHeld[kMaxHeld] = {};
+  int FHeldCount = 0;
+  int FClientWidth = 0;
+  int FClientHeight = 0;
+  // Our image of the canvas, 0x00RRGGBB while the game draws into it and
+  // R, G, B, A bytes once presented.
+  std::uint32_t* FScreen = nullptr;
+  int FScreenWidth = 0;
+  int FScreenHeight = 0;
+  bool FLocked = false;
+};
+
+}  // namespace halvek

@@ -1,0 +1,60 @@
+// The command line: what each word does, and that anything else is refused
+// before a window opens.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "halvek_version.h"
+
+namespace halvek {
+namespace {
+
+struct TLineCase {
+  std::vector<const char*> Args;
+  bool Help, Version, Fullscreen, NoSplash;
+  const char* Error;  // what the message names, or "" when accepted
+};
+
+TEST(CommandLine, EachWordAndWhatIsRefused) {
+  const TLineCase cases[] = {
+      {{}, false, false, false, false, ""},
+      {{"--help"}, true, false, false, false, ""},
+      {{"-h"}, true, false, false, false, ""},
+      {{"--version"}, false, true, false, false, ""},
+      {{"--fullscreen", "--no-splash"}, false, false, true, true, ""},
+      {{"--no-splash", "--no-splash"}, false, false, false, true, ""},
+      {{"--fullscren"}, false, false, false, false, "unknown option '--fullscren'"},
+      {{"-x"}, false, false, false, false, "unknown option '-x'"},
+      {{"--fullscreen", "level3"}, false, false, true, false, "unexpected argument 'level3'"},
+      // The first fault is the one reported; what follows is not read.
+      {{"a", "--help"}, false, false, false, false, "unexpected argument 'a'"},
+  };
+  for (const TLineCase& c : cases) {
+    std::vector<const char*> argv = {"halvek"};
+    argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+    const TCommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    const std::string what = argv.size() > 1 ? argv[1] : "(none)";
+    EXPECT_EQ(line.Help, c.Help) << what;
+    EXPECT_EQ(line.Version, c.Version) << what;
+    EXPECT_EQ(line.Fullscreen, c.Fullscreen) << what;
+    EXPECT_EQ(line.NoSplash, c.NoSplash) << what;
+    EXPECT_EQ(line.Error, c.Error) << what;
+  }
+}
+
+TEST(CommandLine, VersionAndUsageTexts) {
+  EXPECT_EQ(VersionText(), std::string("halvek ") + kVersion + "\n");
+  const std::string usage = UsageText();
+  for (const char* word : {"--fullscreen", "--no-splash", "--help", "--version", "Escape"})
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  // One screen.
+  int lines = 0;
+  for (char ch : usage) lines += ch == '\n';
+  EXPECT_LE(lines, 24);
+}
+
+}  // namespace
+}  // namespace halvek
