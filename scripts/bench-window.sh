@@ -7,8 +7,8 @@
 # ratio of the two, at 1024x768 and 1920x1080.
 #   scripts/bench-window.sh            BUILD_DIR=build/bench-window SECONDS_PER_STAGE=3
 # With CHECK=1 it also fails unless, at 1024x768, every stage stays within
-# 1.3x the process CPU of a run forced onto X shared memory, under 40 MB
-# resident, with no renderer threads.
+# 1.3x the process CPU per presented frame of a run forced onto X shared
+# memory, under 40 MB resident, with no renderer threads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build/bench-window}"
@@ -164,13 +164,15 @@ done
 # Per stage at 1024x768: as shipped against forced shared memory.
 awk '
   $2 != "1024x768" { next }
-  $1 == "default" { cpu[$3] = $6 + 0; rss[$3] = $7; gl[$3] = $9 }
-  $1 == "forced-shm" { shm[$3] = $6 + 0 }
+  # Process CPU per presented frame: frames are not paced, so the share of
+  # a core says little on its own on a busy machine.
+  $1 == "default" { cpu[$3] = ($6 + 0) / $4; rss[$3] = $7; gl[$3] = $9 }
+  $1 == "forced-shm" { shm[$3] = ($6 + 0) / $4 }
   END {
     for (s in cpu) {
       ok = cpu[s] <= 1.3 * shm[s] && rss[s] < 40 && gl[s] == 0
-      printf "%-11s cpu %5.0f%% vs %5.0f%%, %5.1f MB, %d renderer threads  %s\n", s, cpu[s],
-        shm[s], rss[s], gl[s], ok ? "ok" : "FAIL"
+      printf "%-11s cpu/frame %6.1f us vs %6.1f us, %5.1f MB, %d renderer threads  %s\n", s,
+        cpu[s] * 1e4, shm[s] * 1e4, rss[s], gl[s], ok ? "ok" : "FAIL"
       bad = bad || !ok
     }
     exit bad
