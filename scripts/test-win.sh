@@ -15,34 +15,11 @@ build="$(cd "$build" && pwd)"
 
 bash scripts/deps.sh win-test
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-XVFB_PID=""
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-  fi
-}
-trap cleanup EXIT
-
-# A private X server, big enough for the tests' 1920 x 1080 client area.
-for n in $(seq $((300 + $$ % 200)) $((340 + $$ % 200))); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 2560x1600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 100); do
-    [ -S "/tmp/.X11-unix/X$n" ] && break
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.05
-  done
-  if [ -S "/tmp/.X11-unix/X$n" ]; then
-    export DISPLAY=":$n"
-    break
-  fi
-  kill "$XVFB_PID" 2>/dev/null || true
-  XVFB_PID=""
-done
-[ -n "$XVFB_PID" ] || { echo "could not start Xvfb" >&2; exit 1; }
+# A private X server, big enough for the tests' 1920 x 1080 client area,
+# started as every end-to-end script starts one.
+source tests/e2e/lib.sh.inc "$build/halvek.exe" "$build"
+trap 'wineserver -k >/dev/null 2>&1 || true; e2e_cleanup' EXIT
+start_xvfb 2560x1600x24
 
 if [ ! -e "$WINEPREFIX/.halvek-ready" ]; then
   echo "== preparing the Wine prefix $WINEPREFIX"

@@ -34,7 +34,7 @@ build/asan/halvek-soak --hours 1 --seed 20261219
 step "AddressSanitizer + UndefinedBehaviorSanitizer: the SDL game end to end"
 cmake -S . -B build/asan-sdl -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEK_SANITIZE=address,undefined \
   -DHALVEK_SDL=ON -DHALVEK_TESTS=ON -DHALVEK_BENCH=OFF >/dev/null
-cmake --build build/asan-sdl -j"$jobs" --target halvek
+cmake --build build/asan-sdl -j"$jobs" --target halvek render-screens
 bash tests/sanitizers/sdl_game.sh build/asan-sdl/halvek build/asan-sdl
 
 step "ThreadSanitizer: audio stream and triggers"

@@ -4,6 +4,7 @@
 
 #include "app/form.h"
 #include "game/rounding.h"
+#include "render/layout.h"
 #include "render/palette.h"
 
 namespace halvek {
@@ -18,11 +19,6 @@ constexpr const char16_t* SectorNames[4] = {u"1. VOLTBIKES", u"2. ZEL CONE", u"3
 
 constexpr int kGridStep = 64;
 constexpr int kGridTop = 90;  // the score line's band stays clear
-
-// The hub's four boxes, sector 0 top left to sector 3 bottom right.
-constexpr double kHubColumnX[2] = {285, 739};
-constexpr double kHubRowY[2] = {295, 510};
-constexpr double kHubBoxHalfW = 185, kHubBoxHalfH = 75;
 
 constexpr double kShotHalf = 3;
 
@@ -92,7 +88,10 @@ void TForm1::RenderFrame() const {
         // The opening: a sweep that widens to full width while it thins and
         // darkens, and the credit sinking and shrinking towards the bottom.
         const double e = 1 - t / 1.5;
-        c.PenColor = Rgb(0x14, ToPixel(e * 75 + 180), 0xFF);
+        c.PenColor =
+            Rgb(RedOf(kSweepDark),
+                ToPixel(e * (GreenOf(kSweepBright) - GreenOf(kSweepDark)) + GreenOf(kSweepDark)),
+                BlueOf(kSweepDark));
         c.PenWidth = std::max(ToPixel(e * 4), 1);
         const double inset = e * (kPlayfieldWidth / 10.0);
         c.MoveTo(ToPixel(inset), kPlayfieldHeight / 2);

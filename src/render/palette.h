@@ -64,6 +64,8 @@ constexpr TColor kLevelText = 0xFFDC4B;
 // The credit line's text has this colour while it sinks in the opening; on
 // the title screen it pulses.
 constexpr TColor kCreditGlow = 0x0F5F96, kCreditText = 0x78F5FF;
+// The opening's sweep line, bright at first, darkening evenly as it widens.
+constexpr TColor kSweepBright = 0x14FFFF, kSweepDark = 0x14B4FF;
 constexpr TColor kTitleBoxGlow = 0x0F55A0, kTitleBoxCore = 0x50DCFF;
 constexpr TColor kTitleGlow = 0x0F6EB4, kTitleText = 0x8CF5FF;
 constexpr TColor kTitleTagline = 0x82C3F5;

@@ -5,6 +5,7 @@
 
 #include "app/form.h"
 #include "game/rounding.h"
+#include "render/layout.h"
 
 namespace halvek {
 
@@ -88,9 +89,7 @@ constexpr TPoint kCopyrightRing[9] = {{0.2, 0}, {0.8, 0},    {1.1, 0.5},  {1.1, 
                                       {0.2, 2}, {-0.1, 1.5}, {-0.1, 0.5}, {0.2, 0}};
 constexpr TPoint kCopyrightC[4] = {{0.75, 0.55}, {0.3, 0.55}, {0.3, 1.45}, {0.75, 1.45}};
 
-constexpr double kAdvance = 1.45;
 constexpr double kCopyrightAdvance = 1.55;
-constexpr double kGap = 0.45;
 
 void Polyline(TCanvas& c, const TPoint* pts, int count, double x, double y, double size) {
   c.MoveTo(ToPixel(x + pts[0].X * size), ToPixel(y + pts[0].Y * size));
@@ -138,8 +137,8 @@ double TForm1::VecTextWidth(const char16_t* Text, double Size) {
   if (Text == nullptr || *Text == 0) return 0;
   double width = 0;
   for (const char16_t* p = Text; *p; ++p)
-    width += (*p == kCopyright ? kCopyrightAdvance : kAdvance) * Size;
-  return width - kGap * Size;
+    width += (*p == kCopyright ? kCopyrightAdvance : kFontAdvance) * Size;
+  return width - kFontGap * Size;
 }
 
 void TForm1::DrawVecText(TCanvas& c, const char16_t* Text, double X, double Y, double Size,
@@ -163,7 +162,7 @@ void TForm1::DrawVecText(TCanvas& c, const char16_t* Text, double X, double Y, d
       for (int i = 0; i < 13; ++i)
         if (mask & (1u << i)) DrawSegment(c, i, curX, Y, Size);
     }
-    curX += kAdvance * Size;
+    curX += kFontAdvance * Size;
   }
 }
 

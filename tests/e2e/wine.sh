@@ -36,70 +36,15 @@ if [[ "$exe" != *.exe ]]; then
 fi
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 golden="$source_dir/tests/golden"
-
-TMP="$(mktemp -d)"
-XVFB_PIDS=()
-GAME_PID=""
-GAME_STATUS=""
-
-cleanup() {
-  if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
-    kill -KILL "$GAME_PID" 2>/dev/null || true
-  fi
-  [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
-  local pid
-  for pid in "${XVFB_PIDS[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$TMP"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$TMP/game.err" ] && { echo "--- game stderr:" >&2; tail -n 20 "$TMP/game.err" >&2; }
-  [ -f "$TMP/shot.png" ] && cp "$TMP/shot.png" "${E2E_KEEP:-/tmp}/halvek-wine-fail.png" 2>/dev/null &&
-    echo "last screenshot: ${E2E_KEEP:-/tmp}/halvek-wine-fail.png" >&2
-  exit 1
-}
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
+source "$(dirname "$0")/lib.sh.inc" "$exe" "$build"
+# Wine's server goes before the X server it talks to.
+trap 'wineserver_stop; e2e_cleanup' EXIT
+wineserver_stop() { [ -z "${WINEPREFIX:-}" ] || wineserver -k >/dev/null 2>&1; }
+FAIL_SHOT="$E2E_TMP/shot.png"
 
 [ -f "$exe" ] || skip "$exe is not built"
 exe="$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")"
-for t in wine wineboot wineserver Xvfb xdotool xwininfo import convert compare; do
-  command -v "$t" >/dev/null 2>&1 || skip "$t is not installed"
-done
-
-# poll SECONDS COMMAND...: every 50 ms until COMMAND succeeds.
-poll() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-}
-
-# start_xvfb WIDTHxHEIGHT: a private X server of that size becomes DISPLAY.
-start_xvfb() {
-  local n pid
-  for n in $(seq $((500 + $$ % 200)) $((540 + $$ % 200))); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "${1}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
-    pid=$!
-    XVFB_PIDS+=("$pid")
-    if poll 10 test -S "/tmp/.X11-unix/X$n"; then
-      export DISPLAY=":$n"
-      return 0
-    fi
-    kill "$pid" 2>/dev/null || true
-  done
-  fail "could not start Xvfb"
-}
+need_tools wine wineboot wineserver Xvfb xdotool xwininfo import convert compare
 
 # A prefix of its own: Wine's server remembers the X screen it first met, and
 # the unit tests run on another one.
@@ -131,11 +76,12 @@ geometry() {
     END { if (h != "") print x, y, w, h }')
   [ -n "$GH" ]
 }
-shot() { timeout 10 import -window "$1" "png:$TMP/shot.png" 2>/dev/null; }
-# Pixels of the last shot's region WxH+X+Y within 8% of COLOUR.
+shot() { screenshot "$1" "$E2E_TMP/shot.png"; }
+# Pixels of the last shot's region WxH+X+Y within 8% of COLOUR (0 when the
+# shot cannot be read).
 count_colour() {
-  convert "$TMP/shot.png" -crop "$1" +repage -fuzz 8% -fill white -opaque "$2" \
-    -fill black +opaque white -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+  convert "$E2E_TMP/shot.png" -crop "$1" +repage -fuzz 8% -fill white -opaque "$2" \
+    -fill black +opaque white -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
 }
 # The parts of a screen that move with the clock, blacked out before a
 # comparison: on the title the blinking prompt and the pulsing credit line.
@@ -154,21 +100,15 @@ blacken() {  # IN OUT SCREEN
 # Differing pixels between the game's client area in the last shot and a
 # golden frame, outside the moving parts.
 differs_from() {
-  [ -f "$TMP/golden-$1.png" ] || blacken "$golden/$1.png" "$TMP/golden-$1.png" "$1"
-  convert "$TMP/shot.png" -crop "1024x768+$BORDER+$TOP" +repage "png24:$TMP/client.png" \
-    2>/dev/null && blacken "$TMP/client.png" "$TMP/client.png" "$1" &&
-    compare -metric AE "$TMP/client.png" "$TMP/golden-$1.png" null: 2>&1 >/dev/null |
+  [ -f "$E2E_TMP/golden-$1.png" ] || blacken "$golden/$1.png" "$E2E_TMP/golden-$1.png" "$1"
+  convert "$E2E_TMP/shot.png" -crop "1024x768+$BORDER+$TOP" +repage "png24:$E2E_TMP/client.png" \
+    2>/dev/null && blacken "$E2E_TMP/client.png" "$E2E_TMP/client.png" "$1" &&
+    compare -metric AE "$E2E_TMP/client.png" "$E2E_TMP/golden-$1.png" null: 2>&1 >/dev/null |
     cut -d' ' -f1
 }
 client_matches() {
   shot "$WINDOW" || return 1
   [ "$(differs_from "$1")" = 0 ]
-}
-game_exited() {
-  kill -0 "$GAME_PID" 2>/dev/null && return 1
-  wait "$GAME_PID"
-  GAME_STATUS=$?
-  GAME_PID=""
 }
 # press KEY...: the keys down in that order, held 200 ms, up in reverse.
 press() {
@@ -183,9 +123,9 @@ press() {
 has_keyboard() { [ "$(timeout 5 xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # at "X Y W H": WINDOW has exactly that geometry.
 at() { geometry "$WINDOW" && [ "$GX $GY $GW $GH" = "$1" ]; }
-# start_game EXE: runs it from its own folder, as Explorer would.
-start_game() {
-  (cd "$(dirname "$1")" && exec wine "$1") >"$TMP/game.out" 2>"$TMP/game.err" &
+# start_wine_game EXE: runs it from its own folder, as Explorer would.
+start_wine_game() {
+  (cd "$(dirname "$1")" && exec wine "$1") >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
   GAME_PID=$!
 }
 # Ends the game and whatever Wine runs for it.
@@ -197,9 +137,9 @@ stop_game() {
 }
 # The game window once the splash has gone: sets WINDOW, its geometry, and
 # BORDER and TOP, where a 1024 x 768 client area starts inside the frame.
-find_game_window() {
-  poll 15 find_window '^HALVEK' || fail "no game window captioned HALVEK after the splash"
-  local game="$WINDOW"
+find_wine_window() {
+  find_game_window
+  local game="$WINDOW_ID"
   find_window '^Starting HALVEK$' && fail "the splash is still up beside the game window"
   WINDOW="$game"
   poll 5 geometry "$WINDOW" || fail "cannot read the game window's geometry"
@@ -207,25 +147,25 @@ find_game_window() {
   TOP=$((GH - 768 - BORDER))
 }
 
-start_xvfb 1920x1200
+start_xvfb 1920x1200x24
 prepare_prefix
 
 # Without any display: one line that says so (as on Linux) and exit code 1.
 # The server started for it would keep the missing display, so it goes.
 status=0
-env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 wine "$exe" >"$TMP/game.out" 2>"$TMP/game.err" ||
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 wine "$exe" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" ||
   status=$?
 wineserver -k >/dev/null 2>&1
 wineserver -w
 [ "$status" = 1 ] || fail "exit code $status without a display, wanted 1"
-said="$(tr -d '\r' <"$TMP/game.err" | grep 'halvek:')"
+said="$(tr -d '\r' <"$E2E_TMP/game.err" | grep 'halvek:')"
 [ "$said" = "halvek: cannot open a window: no display" ] ||
-  fail "without a display the game said: $(cat "$TMP/game.err")"
+  fail "without a display the game said: $(cat "$E2E_TMP/game.err")"
 echo "no display: $said"
 
 # A copy of the program whose splash picture is damaged (no longer a PNG).
-mkdir -p "$TMP/damaged"
-if command -v python3 >/dev/null && python3 - "$exe" "$TMP/damaged/halvek.exe" <<'EOF'; then
+mkdir -p "$E2E_TMP/damaged"
+if command -v python3 >/dev/null && python3 - "$exe" "$E2E_TMP/damaged/halvek.exe" <<'EOF'; then
 import struct, sys
 data = bytearray(open(sys.argv[1], "rb").read())
 at = data.find(b"\x89PNG\r\n\x1a\n")
@@ -236,24 +176,24 @@ if at < 0:
 data[at:at + 8] = bytes(8)
 open(sys.argv[2], "wb").write(data)
 EOF
-  start_game "$TMP/damaged/halvek.exe"
+  start_wine_game "$E2E_TMP/damaged/halvek.exe"
   poll 30 find_window '^Starting HALVEK$' || fail "the damaged program showed no splash"
   expected="halvek: cannot show splash picture built-in SPLASH_IMG: not a PNG picture"
-  poll 5 grep -qF "$expected" "$TMP/game.err" || fail "the damaged program did not say: $expected"
+  poll 5 grep -qF "$expected" "$E2E_TMP/game.err" || fail "the damaged program did not say: $expected"
   damaged_splash() {
     shot "$WINDOW" || return 1
     [ "$(count_colour 920x36+20+489 '#5AF5FF')" -gt 30 ] &&
-      [ "$(convert "$TMP/shot.png" -crop 960x480+0+0 -format '%[fx:maxima==0]' info:)" = 1 ]
+      [ "$(convert "$E2E_TMP/shot.png" -crop 960x480+0+0 -format '%[fx:maxima==0]' info:)" = 1 ]
   }
   poll 5 damaged_splash || fail "the damaged program's splash is not black apart from its title"
-  find_game_window
+  find_wine_window
   stop_game
   echo "damaged picture: $expected"
 else
   echo "no python3 or no built-in splash picture: the damaged-picture run is left out"
 fi
 
-start_game "$exe"
+start_wine_game "$exe"
 
 # The splash: a borderless 960 x 540 popup in the middle of the screen, the
 # picture over most of it and the title line in cyan near its bottom.
@@ -264,15 +204,15 @@ poll 5 geometry "$WINDOW" || fail "cannot read the splash window's geometry"
 splash_drawn() {
   shot "$WINDOW" || return 1
   [ "$(count_colour 920x36+20+489 '#5AF5FF')" -gt 30 ] &&
-    [ "$(convert "$TMP/shot.png" -crop 960x480+0+0 -format '%[fx:mean>0.02]' info:)" = 1 ]
+    [ "$(convert "$E2E_TMP/shot.png" -crop 960x480+0+0 -format '%[fx:mean>0.02]' info:)" = 1 ]
 }
 poll 5 splash_drawn || fail "the splash shows no picture or no title"
-[ -n "${HALVEK_DOCS_DIR:-}" ] && cp "$TMP/shot.png" "$HALVEK_DOCS_DIR/splash-wine.png"
+[ -n "${HALVEK_DOCS_DIR:-}" ] && cp "$E2E_TMP/shot.png" "$HALVEK_DOCS_DIR/splash-wine.png"
 
 # The game window once the splash has timed out: centred, and the client
 # area of 1024 x 768 sits inside the frame Wine draws (borders left, right
 # and below of equal width, the caption above). It has the keyboard.
-find_game_window
+find_wine_window
 [ "$BORDER" -ge 0 ] && [ "$TOP" -ge "$BORDER" ] && [ $((GW - 2 * BORDER)) = 1024 ] ||
   fail "window ${GW}x$GH cannot hold a 1024x768 client area"
 [ $((GX - (1920 - GW) / 2)) -le 1 ] && [ $(((1200 - GH) / 2 - GY)) -le 1 ] ||
@@ -292,9 +232,9 @@ echo "title screen matches the golden frame"
 windowed="$GX $GY $GW $GH"
 fullscreen_drawn() {
   shot "$WINDOW" || return 1
-  [ "$(convert "$TMP/shot.png" -crop 160x1200+0+0 -format '%[fx:maxima==0]' info:)" = 1 ] &&
-    [ "$(convert "$TMP/shot.png" -crop 160x1200+1760+0 -format '%[fx:maxima==0]' info:)" = 1 ] &&
-    [ "$(convert "$TMP/shot.png" -crop 1600x1200+160+0 -format '%[fx:mean>0.01]' info:)" = 1 ]
+  [ "$(convert "$E2E_TMP/shot.png" -crop 160x1200+0+0 -format '%[fx:maxima==0]' info:)" = 1 ] &&
+    [ "$(convert "$E2E_TMP/shot.png" -crop 160x1200+1760+0 -format '%[fx:maxima==0]' info:)" = 1 ] &&
+    [ "$(convert "$E2E_TMP/shot.png" -crop 1600x1200+160+0 -format '%[fx:mean>0.01]' info:)" = 1 ]
 }
 for keys in "alt Return" F11; do
   press $keys
@@ -319,14 +259,14 @@ timeout 5 xdotool keydown Escape 2>/dev/null
 poll 10 game_exited || fail "the game did not quit on Escape"
 timeout 5 xdotool keyup Escape 2>/dev/null
 [ "$GAME_STATUS" = 0 ] || fail "the game exited with $GAME_STATUS after Escape"
-grep -qi "halvek:" "$TMP/game.err" && fail "the game reported a problem: $(grep -i halvek: "$TMP/game.err")"
+grep -qi "halvek:" "$E2E_TMP/game.err" && fail "the game reported a problem: $(grep -i halvek: "$E2E_TMP/game.err")"
 
 # Escape held from the splash until the game window has been up for 300 ms.
 # The splash closes by itself after 3 s; a run in which Escape could not be
 # pressed well before that is tried again.
 pressed=0
 for _ in 1 2 3 4 5; do
-  start_game "$exe"
+  start_wine_game "$exe"
   poll 30 find_window '^Starting HALVEK$' || fail "no splash window appeared"
   found="${EPOCHREALTIME//[!0-9]/}"
   poll 5 has_keyboard "$WINDOW" || fail "the splash never got the keyboard"
@@ -342,7 +282,7 @@ quit_by_escape() {
   game_exited && fail "Escape held over the splash quit the game (exit code $GAME_STATUS)"
 }
 poll 15 find_window '^HALVEK' || { quit_by_escape; fail "no game window after Escape on the splash"; }
-find_game_window
+find_wine_window
 poll 10 has_keyboard "$WINDOW" || fail "with Escape held, the game window never got the keyboard"
 sleep 0.3
 timeout 5 xdotool keyup Escape 2>/dev/null
@@ -360,8 +300,9 @@ echo "Escape held over the splash: the game stayed on its title screen"
 # A 1366 x 768 screen, with an X server and so a Wine server of its own: the
 # splash is clicked away, and the game window's frame lies within the screen.
 stop_game
-start_xvfb 1366x768
-start_game "$exe"
+stop_display
+start_xvfb 1366x768x24
+start_wine_game "$exe"
 poll 30 find_window '^Starting HALVEK$' || fail "no splash window appeared on the 1366x768 screen"
 timeout 5 xdotool mousemove 683 384 click 1 2>/dev/null
 poll 15 find_window '^HALVEK' || fail "no game window on the 1366x768 screen"

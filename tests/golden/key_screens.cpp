@@ -19,6 +19,22 @@ constexpr const char* kToVyr =
     "frame 40 press RETURN\nframe 42 press RIGHT\nframe 44 press DOWN\n"
     "frame 46 press RETURN\n";
 
+// Up, then the D and W letters: the trail turns up, right and up again, and
+// the bike rides on into the top wall.
+constexpr const char* kVoltbikesIntoTheWall =
+    "frame 45 press UP\nframe 49 press d\nframe 52 press w\n";
+// Up the first column, right along row 4, down into row 5 and face right
+// (a quarter turn is nine frames): shells held on fly along row 5 and back
+// off its far wall, and the first tank to cross the row is hit.
+constexpr const char* kTanksDownRow5 =
+    "frame 45 down LEFT\nframe 54 up LEFT\nframe 54 down UP\nframe 61 up UP\n"
+    "frame 61 down RIGHT\nframe 70 up RIGHT\nframe 70 down UP\nframe 84 up UP\n"
+    "frame 84 down RIGHT\nframe 93 up RIGHT\nframe 93 down UP\nframe 100 up UP\n"
+    "frame 100 down LEFT\nframe 109 up LEFT\nframe 109 down SPACE\n";
+// Straight up, firing: three bugs shot on the way, and the tower, still in
+// its first open spell, entered.
+constexpr const char* kVyrStraightIn = "frame 47 down UP SPACE\nframe 90 up UP SPACE\n";
+
 constexpr TKeyScreen kKeyScreens[] = {
     {"title", "", "", 39, stAttract},
     {"hub", kStart, "", 45, stHub},
@@ -45,6 +61,18 @@ constexpr TKeyScreen kKeyScreens[] = {
     {"stage_clear", kToVoltbikes, "", 90, stStageClear},
     {"game_over", kToVoltbikes, "frame 114 press RETURN\nframe 188 press RETURN\n", 245,
      stGameOver},
+    {"voltbikes_turns", kToVoltbikes, kVoltbikesIntoTheWall, 60, stVoltbikes},
+    // The crash into the wall: the pause with a disc less, then the hub.
+    {"voltbikes_wall", kToVoltbikes, kVoltbikesIntoTheWall, 76, stStageClear},
+    {"hub_disc_lost", kToVoltbikes, kVoltbikesIntoTheWall, 110, stHub},
+    // The first shot takes a segment out of the outer ring: 50 and sparks.
+    {"zel_hit", kToZel, "frame 48 press SPACE\n", 55, stZelCone},
+    // The first tank destroyed: 400, its sparks, shells still in the row.
+    {"tanks_kill", kToTanks, kTanksDownRow5, 151, stTanks},
+    // "VYR TOWER ACCESSED" with 300 for bugs and 1500 for the tower, then
+    // the hub with sector 4 cleared.
+    {"vyr_accessed", kToVyr, kVyrStraightIn, 85, stStageClear},
+    {"hub_vyr_cleared", kToVyr, kVyrStraightIn, 125, stHub},
 };
 
 }  // namespace
