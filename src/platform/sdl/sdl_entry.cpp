@@ -15,6 +15,7 @@
 #include "halvek_version.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_splash.h"
+#include "platform/sdl/sdl_x11.h"
 
 namespace halvek {
 
@@ -103,6 +104,7 @@ int RunGame(const TCommandLine& line) {
   if (const int code = AnswerWithoutGame(line, &WriteOut, &WriteErr); code >= 0) return code;
   if (!InitVideo()) return CannotOpenWindow();
   ChooseSurfacePath();
+  ReportX11ErrorsWithoutExiting();
 
   // ---- splash screen: shown here, before the main window exists ----
   if (!line.NoSplash) ShowSdlSplash("HALVEK", kVersion, 3000);

@@ -1,6 +1,9 @@
 #include "platform/sdl/sdl_x11.h"
 
 #include <SDL_syswm.h>
+
+#include <cstdio>
+#include <cstring>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/keysym.h>
 #endif
@@ -86,7 +89,30 @@ bool X11KeysHeld(SDL_Window* window, bool (&held)[256]) {
   return true;
 }
 
+namespace {
+
+int ReportX11Error(Display* display, XErrorEvent* error) {
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    char text[128] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "halvek: X error ignored: %s (request %d)\n", text,
+                 static_cast<int>(error->request_code));
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ReportX11ErrorsWithoutExiting() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) XSetErrorHandler(&ReportX11Error);
+}
+
 #else
+
+void ReportX11ErrorsWithoutExiting() {}
 
 bool X11KeysHeld(SDL_Window*, bool (&)[256]) {
   return false;

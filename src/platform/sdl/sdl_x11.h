@@ -20,4 +20,9 @@ bool PlaceX11Window(SDL_Window* window, const SDL_Rect& where);
 // while. False, and nothing written, when the window is not on X.
 bool X11KeysHeld(SDL_Window* window, bool (&held)[256]);
 
+// Xlib's own handler ends the program on any protocol error, such as a
+// request SDL makes for a window the server has just destroyed. Ours
+// reports the first one on stderr and carries on. Call once SDL video runs.
+void ReportX11ErrorsWithoutExiting();
+
 }  // namespace halvek
