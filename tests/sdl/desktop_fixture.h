@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_x11.h"
 
 namespace halvek::desktop_test {
 
@@ -21,8 +22,10 @@ class TDesktopTest : public ::testing::Test {
     if (display == nullptr || *display == 0)
       GTEST_SKIP() << "no X display (ctest runs these under tests/e2e/with_xvfb.sh)";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // As the game does.
+    ReportX11ErrorsWithoutExiting();
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    ChooseSurfacePath();  // as the game does
+    ChooseSurfacePath();
   }
   void TearDown() override { SDL_Quit(); }
 

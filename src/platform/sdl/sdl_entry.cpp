@@ -102,9 +102,9 @@ void WriteErr(const std::string& text) {
 int RunGame(const TCommandLine& line) {
   // Before any window: a wrong line must not open one.
   if (const int code = AnswerWithoutGame(line, &WriteOut, &WriteErr); code >= 0) return code;
+  ReportX11ErrorsWithoutExiting();
   if (!InitVideo()) return CannotOpenWindow();
   ChooseSurfacePath();
-  ReportX11ErrorsWithoutExiting();
 
   // ---- splash screen: shown here, before the main window exists ----
   if (!line.NoSplash) ShowSdlSplash("HALVEK", kVersion, 3000);

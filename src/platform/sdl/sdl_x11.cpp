@@ -3,7 +3,6 @@
 #include <SDL_syswm.h>
 
 #include <cstdio>
-#include <cstring>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/keysym.h>
 #endif
@@ -106,8 +105,7 @@ int ReportX11Error(Display* display, XErrorEvent* error) {
 }  // namespace
 
 void ReportX11ErrorsWithoutExiting() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && std::strcmp(driver, "x11") == 0) XSetErrorHandler(&ReportX11Error);
+  XSetErrorHandler(&ReportX11Error);
 }
 
 #else

@@ -21,8 +21,11 @@ bool PlaceX11Window(SDL_Window* window, const SDL_Rect& where);
 bool X11KeysHeld(SDL_Window* window, bool (&held)[256]);
 
 // Xlib's own handler ends the program on any protocol error, such as a
-// request SDL makes for a window the server has just destroyed. Ours
-// reports the first one on stderr and carries on. Call once SDL video runs.
+// request SDL makes for a window the server has just destroyed (its wake-up
+// for a closing window, sent on a second connection). Ours reports the first
+// one on stderr and carries on. Call before SDL video starts: SDL chains to
+// the handler it finds and puts that one back when it quits, which is when
+// such a late error is often read.
 void ReportX11ErrorsWithoutExiting();
 
 }  // namespace halvek
