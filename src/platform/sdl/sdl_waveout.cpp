@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/wave_queue.h"
+
 namespace halvek {
 
 namespace {
@@ -15,9 +17,8 @@ namespace {
 // desktop starts to underrun.
 constexpr int kDeviceSamples = 256;
 
-// Queued headers are chained through their DeviceSlot, so queueing needs no
-// storage of its own. The queue has its own small lock: Write is called from
-// inside the audio callback (the refill) as well as from the game thread.
+// The queue has its own small lock: Write is called from inside the audio
+// callback (the refill) as well as from the game thread.
 // A header whose last bytes SDL has taken is held back until the next
 // callback: only then have they left SDL's buffer for the device, and only
 // then does the refill go out behind the other three.
@@ -49,13 +50,7 @@ class TSdlWaveOut final : public TWaveOutDevice {
   void Write(TWaveHeader* header) override {
     std::lock_guard<std::mutex> hold(FQueueLock);
     header->Flags |= WHDR_INQUEUE;
-    header->DeviceSlot = nullptr;
-    if (FTail != nullptr) {
-      FTail->DeviceSlot = header;
-    } else {
-      FHead = header;
-    }
-    FTail = header;
+    FQueue.Push(header);
   }
 
   // The device stays paused afterwards: the game resets only to shut down.
@@ -65,14 +60,11 @@ class TSdlWaveOut final : public TWaveOutDevice {
     // not running and will not start.
     SDL_LockAudioDevice(FDevice);
     // Held-back headers played first, so they go back first.
-    TWaveHeader* returned = FDone;
+    TWaveHeader* returned = FDone.TakeAll();
     TWaveHeader* queued = nullptr;
-    FDone = FDoneTail = nullptr;
     {
       std::lock_guard<std::mutex> hold(FQueueLock);
-      queued = FHead;
-      FHead = nullptr;
-      FTail = nullptr;
+      queued = FQueue.TakeAll();
       FPlayed = 0;
     }
     SDL_UnlockAudioDevice(FDevice);
@@ -94,26 +86,16 @@ class TSdlWaveOut final : public TWaveOutDevice {
 
   // Hands back a chain of headers, in order. The refill writes each one
   // again, which rewrites its DeviceSlot and takes the queue lock.
-  void HandBack(TWaveHeader* header) {
-    while (header != nullptr) {
-      TWaveHeader* next = static_cast<TWaveHeader*>(header->DeviceSlot);
-      header->DeviceSlot = nullptr;
-      header->Flags &= ~WHDR_INQUEUE;
-      FProc(this, WOM_DONE, FInstance, header, 0);
-      header = next;
-    }
-  }
+  void HandBack(TWaveHeader* chain) { TWaveQueue::HandBack(chain, this, FProc, FInstance); }
 
   // Runs on SDL's audio thread.
   void Play(Uint8* stream, int len) {
-    TWaveHeader* done = FDone;
-    FDone = FDoneTail = nullptr;
-    HandBack(done);
+    HandBack(FDone.TakeAll());
     while (len > 0) {
       TWaveHeader* header = nullptr;
       {
         std::lock_guard<std::mutex> hold(FQueueLock);
-        header = FHead;
+        header = FQueue.Front();
       }
       if (header == nullptr) {
         std::memset(stream, 0, static_cast<std::size_t>(len));
@@ -130,17 +112,10 @@ class TSdlWaveOut final : public TWaveOutDevice {
       if (FPlayed < static_cast<int>(header->BufferLength)) continue;
       {
         std::lock_guard<std::mutex> hold(FQueueLock);
-        FHead = static_cast<TWaveHeader*>(header->DeviceSlot);
-        if (FHead == nullptr) FTail = nullptr;
+        FQueue.PopFront();  // header, still the front
         FPlayed = 0;
       }
-      header->DeviceSlot = nullptr;
-      if (FDoneTail != nullptr) {
-        FDoneTail->DeviceSlot = header;
-      } else {
-        FDone = header;
-      }
-      FDoneTail = header;
+      FDone.Push(header);
     }
   }
 
@@ -149,13 +124,11 @@ class TSdlWaveOut final : public TWaveOutDevice {
   bool FOwnsSubsystem;
   SDL_AudioDeviceID FDevice = 0;
   std::mutex FQueueLock;
-  TWaveHeader* FHead = nullptr;
-  TWaveHeader* FTail = nullptr;
+  TWaveQueue FQueue;
   int FPlayed = 0;  // bytes of the front header already played
   // Taken whole by the last callback, still to be handed back. Only SDL's
-  // audio thread touches them, or Reset while it holds the device lock.
-  TWaveHeader* FDone = nullptr;
-  TWaveHeader* FDoneTail = nullptr;
+  // audio thread touches it, or Reset while it holds the device lock.
+  TWaveQueue FDone;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include "platform/wave_queue.h"
 #include "platform/web/web_page.h"
 
 namespace halvek {
@@ -9,10 +10,9 @@ namespace halvek {
 namespace {
 
 // The page plays buffers in the order they were written and says when the
-// oldest has played; queued headers are chained through their DeviceSlot,
-// so the queue needs no storage. Every open and every reset starts a new
-// generation: a "played" from before it belongs to buffers that were
-// already handed back, and is ignored.
+// oldest has played. Every open and every reset starts a new generation: a
+// "played" from before it belongs to buffers that were already handed back,
+// and is ignored.
 class TWebWaveOut final : public TWaveOutDevice {
  public:
   TWebWaveOut(TWaveOutProc proc, void* instance, int generation)
@@ -24,13 +24,7 @@ class TWebWaveOut final : public TWaveOutDevice {
 
   void Write(TWaveHeader* header) override {
     header->Flags |= WHDR_INQUEUE;
-    header->DeviceSlot = nullptr;
-    if (FTail != nullptr) {
-      FTail->DeviceSlot = header;
-    } else {
-      FHead = header;
-    }
-    FTail = header;
+    FQueue.Push(header);
     halvek_audio_write(FGeneration, reinterpret_cast<const std::int16_t*>(header->Data),
                        static_cast<int>(header->BufferLength / 2));
   }
@@ -40,21 +34,15 @@ class TWebWaveOut final : public TWaveOutDevice {
   void Close() override;
 
   void Played(int generation) {
-    if (generation != FGeneration || FHead == nullptr) return;
-    TWaveHeader* header = FHead;
-    FHead = static_cast<TWaveHeader*>(header->DeviceSlot);
-    if (FHead == nullptr) FTail = nullptr;
-    header->DeviceSlot = nullptr;
-    header->Flags &= ~WHDR_INQUEUE;
-    FProc(this, WOM_DONE, FInstance, header, 0);
+    if (generation != FGeneration) return;
+    TWaveQueue::HandBack(FQueue.PopFront(), this, FProc, FInstance);
   }
 
  private:
   TWaveOutProc FProc;
   void* FInstance;
   int FGeneration;
-  TWaveHeader* FHead = nullptr;
-  TWaveHeader* FTail = nullptr;
+  TWaveQueue FQueue;
 };
 
 TWebWaveOut* gOpen = nullptr;
@@ -64,15 +52,7 @@ void TWebWaveOut::Reset() {
   FGeneration = ++gGeneration;
   halvek_audio_reset(FGeneration);
   // Single-threaded: nothing else can be handing a buffer back meanwhile.
-  TWaveHeader* header = FHead;
-  FHead = FTail = nullptr;
-  while (header != nullptr) {
-    TWaveHeader* next = static_cast<TWaveHeader*>(header->DeviceSlot);
-    header->DeviceSlot = nullptr;
-    header->Flags &= ~WHDR_INQUEUE;
-    FProc(this, WOM_DONE, FInstance, header, 0);
-    header = next;
-  }
+  TWaveQueue::HandBack(FQueue.TakeAll(), this, FProc, FInstance);
 }
 
 void TWebWaveOut::Close() {
