@@ -8,11 +8,7 @@ need_tools Xvfb xdotool xwininfo
 
 start_xvfb 1920x1200x24
 start_game
-splash_up() {
-  SPLASH_ID="$(xdotool search --onlyvisible --name '' 2>/dev/null | head -n 1)"
-  [ -n "$SPLASH_ID" ]
-}
-poll 10 splash_up || fail "no splash window appeared"
+poll 10 splash_shown || fail "no splash window appeared"
 xdotool windowfocus "$SPLASH_ID" 2>/dev/null || true
 xdotool keydown Escape
 find_game_window
@@ -22,6 +18,5 @@ kill -0 "$GAME_PID" 2>/dev/null || { xdotool keyup Escape; fail "Escape held ove
 xdotool keyup Escape
 sleep 0.2
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game quit when the held Escape was let go"
-quit_with_escape 5
-[ "$GAME_STATUS" -eq 0 ] || fail "the game exited with $GAME_STATUS after Escape"
+quit_game
 echo "held escape ok"

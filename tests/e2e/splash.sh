@@ -11,33 +11,6 @@ need_tools Xvfb xdotool xwininfo xprop import convert compare
 
 SOURCE_DIR="$(cd "$(dirname "$0")/../.." && pwd)"
 BUILD_DIR="${2:-$E2E_TMP}"
-SPLASH_ID=""
-
-now_ms() { date +%s%3N; }
-
-splash_shown() {
-  SPLASH_ID="$(xdotool search --onlyvisible --name '^Starting HALVEK$' 2>/dev/null | head -n 1)"
-  [ -n "$SPLASH_ID" ] && return 0
-  kill -0 "$GAME_PID" 2>/dev/null || return 2
-  return 1
-}
-
-splash_gone() { ! xwininfo -id "$SPLASH_ID" >/dev/null 2>&1; }
-
-# Pixels of the title colour inside the label's rectangle (20,489 920x36).
-title_pixels() {
-  convert "$1" -crop 920x36+20+489 +repage -fuzz 10% -fill white -opaque '#5AF5FF' \
-    -fill black +opaque white -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
-}
-
-# How far the window's upper part is from the built-in picture scaled to fit
-# (959x540 at the top-left), as a normalised RMSE.
-picture_distance() {
-  convert "$1" -crop 959x470+0+0 +repage "$E2E_TMP/actual.png" &&
-    compare -metric RMSE "$E2E_TMP/expected.png" "$E2E_TMP/actual.png" null: 2>&1 |
-    sed -n 's/.*(\(.*\)).*/\1/p'
-}
-
 launch_and_find_splash() {
   start_game
   poll 10 splash_shown || fail "no splash window appeared"
@@ -48,16 +21,11 @@ launch_and_find_splash() {
 game_follows_and_quits() {
   WINDOW_ID=""
   find_game_window
-  poll 5 client_is_game_size || fail "game window is $(client_geometry "$WINDOW_ID")"
-  quit_with_escape 5
-  [ "$GAME_STATUS" -eq 0 ] || fail "the game exited with $GAME_STATUS after Escape"
+  poll 5 client_size_is_playfield || fail "game window is $(client_geometry "$WINDOW_ID")"
+  quit_game
 }
 
-client_is_game_size() { client_geometry "$WINDOW_ID" | grep -q '^1024x768+'; }
-
-# Scaled once, before the clock starts running.
-convert "$SOURCE_DIR/assets/splash.png" -resize '959x540!' -crop 959x470+0+0 +repage \
-  "$E2E_TMP/expected.png" || fail "cannot scale assets/splash.png"
+splash_expect_picture "$SOURCE_DIR/assets/splash.png"
 start_xvfb 1920x1200x24
 
 # ---- Space closes it at once ----
@@ -73,23 +41,14 @@ echo "$props" | grep -Eq '_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x0, 0x0' ||
   echo "$props" | grep -q 'WM_TRANSIENT_FOR(WINDOW): window id #' ||
   fail "the splash asks for a border: $props"
 
-shot="$E2E_TMP/splash.png"
-# The first frame may still be on its way.
-picture_ok() {
-  screenshot "$SPLASH_ID" "$shot" || return 1
-  local d
-  d="$(picture_distance "$shot")"
-  [ -n "$d" ] && awk -v d="$d" 'BEGIN { exit !(d < 0.05) }'
-}
-poll 2 picture_ok || fail "the splash does not show the built-in picture (RMSE $(picture_distance "$shot"))"
-ink="$(title_pixels "$shot")"
-[ "${ink:-0}" -gt 150 ] || fail "no title line in the splash (only ${ink:-0} pixels of #5AF5FF)"
-cp "$shot" "$BUILD_DIR/splash-screenshot.png" 2>/dev/null || true
-if [ "${HALVEK_UPDATE_DOCS:-0}" = 1 ]; then cp "$shot" "$SOURCE_DIR/docs/splash.png"; fi
+poll 2 splash_shows_picture ||
+  fail "the splash does not show the built-in picture (RMSE $(splash_picture_distance "$SPLASH_SHOT"))"
+splash_title_shown "$SPLASH_SHOT" || fail "no title line in the splash (only $SPLASH_INK pixels of #5AF5FF)"
+cp "$SPLASH_SHOT" "$BUILD_DIR/splash-screenshot.png" 2>/dev/null || true
+if [ "${HALVEK_UPDATE_DOCS:-0}" = 1 ]; then cp "$SPLASH_SHOT" "$SOURCE_DIR/docs/splash.png"; fi
 
 pressed_at="$(now_ms)"
-xdotool windowfocus "$SPLASH_ID" 2>/dev/null || true
-xdotool key space
+splash_key space
 poll 2 splash_gone || fail "Space did not close the splash"
 gone_at="$(now_ms)"
 [ $((gone_at - pressed_at)) -lt 1000 ] || fail "the splash took $((gone_at - pressed_at)) ms to close on Space"
@@ -99,8 +58,7 @@ game_follows_and_quits
 
 # ---- left alone (but for a key it ignores), it closes after three seconds ----
 launch_and_find_splash
-xdotool windowfocus "$SPLASH_ID" 2>/dev/null || true
-xdotool key a
+splash_key a
 poll 6 splash_gone || fail "the splash did not close by itself"
 gone_at="$(now_ms)"
 stayed=$((gone_at - SHOWN_AT))

@@ -10,54 +10,12 @@ source "$(dirname "$0")/lib.sh.inc"
 need_tools Xvfb xdotool xwininfo import convert compare mkfifo truncate
 
 SOURCE_DIR="$(cd "$(dirname "$0")/../.." && pwd)"
-SPLASH_ID=""
-
-now_ms() { date +%s%3N; }
 
 # The game in a folder of its own, where each case puts its splash.png.
 GAME_DIR="$E2E_TMP/game"
 mkdir -p "$GAME_DIR" && cp "$GAME" "$GAME_DIR/halvek" || fail "cannot copy $GAME"
 GAME="$GAME_DIR/halvek"
 BESIDE="$(cd "$GAME_DIR" && pwd -P)/splash.png"
-
-splash_shown() {
-  SPLASH_ID="$(xdotool search --onlyvisible --name '^Starting HALVEK$' 2>/dev/null | head -n 1)"
-  [ -n "$SPLASH_ID" ] && return 0
-  kill -0 "$GAME_PID" 2>/dev/null || return 2
-  return 1
-}
-
-splash_gone() { ! xwininfo -id "$SPLASH_ID" >/dev/null 2>&1; }
-
-# Pixels of the title colour inside the label's rectangle (20,489 920x36).
-title_pixels() {
-  convert "$1" -crop 920x36+20+489 +repage -fuzz 10% -fill white -opaque '#5AF5FF' \
-    -fill black +opaque white -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
-}
-
-# How far the window's upper part is from assets/splash.png scaled to fit
-# (959x540 at the top-left), as a normalised RMSE.
-picture_distance() {
-  convert "$1" -crop 959x470+0+0 +repage "$E2E_TMP/actual.png" &&
-    compare -metric RMSE "$E2E_TMP/expected.png" "$E2E_TMP/actual.png" null: 2>&1 |
-    sed -n 's/.*(\(.*\)).*/\1/p'
-}
-
-shot="$E2E_TMP/splash-shot.png"
-shows_the_picture() {
-  screenshot "$SPLASH_ID" "$shot" || return 1
-  local d
-  d="$(picture_distance "$shot")"
-  [ -n "$d" ] && awk -v d="$d" 'BEGIN { exit !(d < 0.05) }'
-}
-
-# The title is drawn in the same frame as the picture: once it shows, the
-# picture area has had its chance and must be black.
-black_with_title() {
-  screenshot "$SPLASH_ID" "$shot" || return 1
-  [ "$(title_pixels "$shot")" -gt 150 ] || return 1
-  [ "$(convert "$shot" -crop 960x470+0+0 +repage -format '%[fx:maxima]' info: 2>/dev/null)" = 0 ]
-}
 
 # run_case NAME REASON: starts the game beside the splash.png just made, and
 # checks the splash (the picture when REASON is empty, else black and one
@@ -70,13 +28,12 @@ run_case() {
   poll 10 splash_shown || fail "$name: no splash window within 10 s"
   shown_at="$(now_ms)"
   if [ -z "$reason" ]; then
-    poll 3 shows_the_picture ||
-      fail "$name: the splash does not show splash.png (RMSE $(picture_distance "$shot"))"
+    poll 3 splash_shows_picture ||
+      fail "$name: the splash does not show splash.png (RMSE $(splash_picture_distance "$SPLASH_SHOT"))"
   else
-    poll 3 black_with_title || fail "$name: the splash is not black with its title"
+    poll 3 splash_black_with_title || fail "$name: the splash is not black with its title"
   fi
-  xdotool windowfocus "$SPLASH_ID" 2>/dev/null || true
-  xdotool key space
+  splash_key space
   poll 2 splash_gone || fail "$name: Space did not close the splash"
   WINDOW_ID=""
   poll 5 game_window_shown || fail "$name: no game window within 5 s of the splash"
@@ -96,9 +53,7 @@ run_case() {
   echo "$name: $(cat "$E2E_TMP/game.err")"
 }
 
-# Scaled once, before any clock runs.
-convert "$SOURCE_DIR/assets/splash.png" -resize '959x540!' -crop 959x470+0+0 +repage \
-  "$E2E_TMP/expected.png" || fail "cannot scale assets/splash.png"
+splash_expect_picture "$SOURCE_DIR/assets/splash.png"
 start_xvfb 1920x1200x24
 
 cp "$SOURCE_DIR/assets/splash.png" "$BESIDE"

@@ -9,14 +9,6 @@ source "$(dirname "$0")/../e2e/lib.sh.inc"
 need_tools Xvfb xdotool xwininfo import convert
 [ -x "$E2E_PYTHON" ] || command -v "$E2E_PYTHON" >/dev/null || skip "python3 is not installed"
 
-splash_shown() {
-  SPLASH_ID="$(xdotool search --onlyvisible --name '^Starting HALVEK$' 2>/dev/null | head -n 1)"
-  [ -n "$SPLASH_ID" ] && return 0
-  kill -0 "$GAME_PID" 2>/dev/null || return 2
-  return 1
-}
-splash_gone() { ! xwininfo -id "$SPLASH_ID" >/dev/null 2>&1; }
-
 start_xvfb 1280x1024x24
 start_game
 poll 20 splash_shown || fail "no splash window appeared"
