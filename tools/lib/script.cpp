@@ -133,122 +133,187 @@ const char* ScriptHelp() {
          "  frame 90 shot bikes.png\n";
 }
 
+namespace {
+
+// ---- the script's lines; each parser gets all the words of its line ----
+
+using TWords = std::vector<std::string_view>;
+
+constexpr long long kMaxFrame = 100'000'000;
+constexpr long long kMaxPixels = 16384;
+
+bool ToPixels(std::string_view s, int& out) {
+  long long v = 0;
+  if (!ToInt(s, v) || v < 1 || v > kMaxPixels) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool ParseSeed(const TWords& w, TSessionSetup& setup) {
+  long long n = 0;
+  if (w.size() != 2 || !ToInt(w[1], n) || n < 0) return false;
+  setup.Seed = static_cast<std::uint64_t>(n);
+  return true;
+}
+
+bool ParseDt(const TWords& w, TSessionSetup& setup) {
+  double d = 0;
+  if (w.size() != 2 || !ToDouble(w[1], d) || d < 0) return false;
+  setup.Dt = d;
+  return true;
+}
+
+bool ParseFrames(const TWords& w, TSessionSetup& setup) {
+  long long n = 0;
+  if (w.size() != 2 || !ToInt(w[1], n) || n < 0 || n > kMaxFrame) return false;
+  setup.Frames = static_cast<int>(n);
+  return true;
+}
+
+bool ParseClient(const TWords& w, TSessionSetup& setup) {
+  int cw = 0, ch = 0;
+  if (w.size() != 3 || !ToPixels(w[1], cw) || !ToPixels(w[2], ch)) return false;
+  setup.ClientWidth = cw;
+  setup.ClientHeight = ch;
+  return true;
+}
+
+// A setting or an action that has a single usage message for every way its
+// words can be wrong.
+template <typename TTarget>
+struct TDirective {
+  const char* Name;
+  bool (*Parse)(const TWords& w, TTarget& target);
+  const char* Usage;
+};
+
+constexpr TDirective<TSessionSetup> kSettings[] = {
+    {"seed", ParseSeed, "seed takes one non-negative integer"},
+    {"dt", ParseDt, "dt takes one non-negative number of seconds"},
+    {"frames", ParseFrames, "frames takes one non-negative integer"},
+    {"client", ParseClient, "client takes a width and a height in pixels"},
+};
+
+// The action's words start at w[2], after "frame N" or "at T".
+
+bool ParseFocus(const TWords& w, TAction& action) {
+  if (w.size() != 4 || (w[3] != "on" && w[3] != "off")) return false;
+  action.Kind = TAction::TKind::Focus;
+  action.On = w[3] == "on";
+  return true;
+}
+
+bool ParseShot(const TWords& w, TAction& action) {
+  if (w.size() != 4) return false;
+  action.Kind = TAction::TKind::Shot;
+  action.Path = std::string(w[3]);
+  return true;
+}
+
+bool ParseWindow(const TWords& w, TAction& action) {
+  int cw = 0, ch = 0;
+  if (w.size() != 6 || !ToPixels(w[3], cw) || !ToPixels(w[4], ch)) return false;
+  action.Kind = TAction::TKind::Window;
+  action.Width = cw;
+  action.Height = ch;
+  action.Path = std::string(w[5]);
+  return true;
+}
+
+constexpr TDirective<TAction> kActions[] = {
+    {"focus", ParseFocus, "focus takes on or off"},
+    {"shot", ParseShot, "shot takes one path"},
+    {"window", ParseWindow, "window takes a width, a height and a path"},
+};
+
+// The N of "frame N" or the T of "at T", by entry.ByTime.
+bool ParseWhen(std::string_view word, TScriptEntry& entry, std::string& error) {
+  if (entry.ByTime) {
+    if (!ToDouble(word, entry.Time) || entry.Time < 0) {
+      error = AtLine(entry.Line) + "bad time '" + std::string(word) + "'";
+      return false;
+    }
+    return true;
+  }
+  long long n = 0;
+  if (!ToInt(word, n) || n < 0 || n > kMaxFrame) {
+    error = AtLine(entry.Line) + "bad frame number '" + std::string(word) + "'";
+    return false;
+  }
+  entry.Frame = static_cast<int>(n);
+  return true;
+}
+
+// down, up or press: one entry per key, all for the same moment.
+bool ParseKeyAction(const TWords& w, TScriptEntry entry, TSessionSetup& setup, std::string& error) {
+  const std::string_view act = w[2];
+  if (w.size() < 4) {
+    error = AtLine(entry.Line) + std::string(act) + " needs at least one key";
+    return false;
+  }
+  using K = TAction::TKind;
+  entry.Action.Kind = act == "down" ? K::KeyDown : act == "up" ? K::KeyUp : K::Press;
+  for (std::size_t i = 3; i < w.size(); ++i) {
+    if (!ParseKey(w[i], entry.Action.Key)) {
+      error = AtLine(entry.Line) + "unknown key '" + std::string(w[i]) + "'";
+      return false;
+    }
+    setup.Script.push_back(entry);
+  }
+  return true;
+}
+
+// "frame N ACTION" or "at T ACTION".
+bool ParseTimed(const TWords& w, int lineNo, TSessionSetup& setup, std::string& error) {
+  TScriptEntry entry;
+  entry.Line = lineNo;
+  entry.ByTime = w[0] == "at";
+  if (w.size() < 3) {
+    error = AtLine(lineNo) + std::string(w[0]) + " needs a " +
+            (entry.ByTime ? "time" : "frame number") + " and an action";
+    return false;
+  }
+  if (!ParseWhen(w[1], entry, error)) return false;
+  const std::string_view act = w[2];
+  if (act == "down" || act == "up" || act == "press") {
+    return ParseKeyAction(w, entry, setup, error);
+  }
+  for (const TDirective<TAction>& directive : kActions) {
+    if (act != directive.Name) continue;
+    if (!directive.Parse(w, entry.Action)) {
+      error = AtLine(lineNo) + directive.Usage;
+      return false;
+    }
+    setup.Script.push_back(entry);
+    return true;
+  }
+  error = AtLine(lineNo) + "unknown action '" + std::string(act) + "'";
+  return false;
+}
+
+bool ParseLine(const TWords& w, int lineNo, TSessionSetup& setup, std::string& error) {
+  const std::string_view cmd = w[0];
+  for (const TDirective<TSessionSetup>& directive : kSettings) {
+    if (cmd != directive.Name) continue;
+    if (directive.Parse(w, setup)) return true;
+    error = AtLine(lineNo) + directive.Usage;
+    return false;
+  }
+  if (cmd == "frame" || cmd == "at") return ParseTimed(w, lineNo, setup, error);
+  error = AtLine(lineNo) + "unknown command '" + std::string(cmd) + "'";
+  return false;
+}
+
+}  // namespace
+
 bool ParseScript(std::string_view text, TSessionSetup& setup, std::string& error) {
   int lineNo = 0;
   while (!text.empty()) {
     const std::string_view line = NextLine(text);
     ++lineNo;
     if (line.empty()) continue;
-    const std::vector<std::string_view> w = Words(line);
-    const std::string_view cmd = w[0];
-    long long n = 0;
-    double d = 0;
-    if (cmd == "seed") {
-      if (w.size() != 2 || !ToInt(w[1], n) || n < 0) {
-        error = AtLine(lineNo) + "seed takes one non-negative integer";
-        return false;
-      }
-      setup.Seed = static_cast<std::uint64_t>(n);
-      continue;
-    }
-    if (cmd == "dt") {
-      if (w.size() != 2 || !ToDouble(w[1], d) || d < 0) {
-        error = AtLine(lineNo) + "dt takes one non-negative number of seconds";
-        return false;
-      }
-      setup.Dt = d;
-      continue;
-    }
-    if (cmd == "frames") {
-      if (w.size() != 2 || !ToInt(w[1], n) || n < 0 || n > 100'000'000) {
-        error = AtLine(lineNo) + "frames takes one non-negative integer";
-        return false;
-      }
-      setup.Frames = static_cast<int>(n);
-      continue;
-    }
-    if (cmd == "client") {
-      long long cw = 0, ch = 0;
-      if (w.size() != 3 || !ToInt(w[1], cw) || !ToInt(w[2], ch) || cw < 1 || ch < 1 || cw > 16384 ||
-          ch > 16384) {
-        error = AtLine(lineNo) + "client takes a width and a height in pixels";
-        return false;
-      }
-      setup.ClientWidth = static_cast<int>(cw);
-      setup.ClientHeight = static_cast<int>(ch);
-      continue;
-    }
-    if (cmd != "frame" && cmd != "at") {
-      error = AtLine(lineNo) + "unknown command '" + std::string(cmd) + "'";
-      return false;
-    }
-    TScriptEntry entry;
-    entry.Line = lineNo;
-    entry.ByTime = cmd == "at";
-    if (w.size() < 3) {
-      error = AtLine(lineNo) + std::string(cmd) + " needs a " +
-              (entry.ByTime ? "time" : "frame number") + " and an action";
-      return false;
-    }
-    if (entry.ByTime) {
-      if (!ToDouble(w[1], entry.Time) || entry.Time < 0) {
-        error = AtLine(lineNo) + "bad time '" + std::string(w[1]) + "'";
-        return false;
-      }
-    } else {
-      if (!ToInt(w[1], n) || n < 0 || n > 100'000'000) {
-        error = AtLine(lineNo) + "bad frame number '" + std::string(w[1]) + "'";
-        return false;
-      }
-      entry.Frame = static_cast<int>(n);
-    }
-    const std::string_view act = w[2];
-    using K = TAction::TKind;
-    if (act == "down" || act == "up" || act == "press") {
-      if (w.size() < 4) {
-        error = AtLine(lineNo) + std::string(act) + " needs at least one key";
-        return false;
-      }
-      entry.Action.Kind = act == "down" ? K::KeyDown : act == "up" ? K::KeyUp : K::Press;
-      for (std::size_t i = 3; i < w.size(); ++i) {
-        if (!ParseKey(w[i], entry.Action.Key)) {
-          error = AtLine(lineNo) + "unknown key '" + std::string(w[i]) + "'";
-          return false;
-        }
-        setup.Script.push_back(entry);
-      }
-      continue;
-    }
-    if (act == "focus") {
-      if (w.size() != 4 || (w[3] != "on" && w[3] != "off")) {
-        error = AtLine(lineNo) + "focus takes on or off";
-        return false;
-      }
-      entry.Action.Kind = K::Focus;
-      entry.Action.On = w[3] == "on";
-    } else if (act == "shot") {
-      if (w.size() != 4) {
-        error = AtLine(lineNo) + "shot takes one path";
-        return false;
-      }
-      entry.Action.Kind = K::Shot;
-      entry.Action.Path = std::string(w[3]);
-    } else if (act == "window") {
-      long long cw = 0, ch = 0;
-      if (w.size() != 6 || !ToInt(w[3], cw) || !ToInt(w[4], ch) || cw < 1 || ch < 1 || cw > 16384 ||
-          ch > 16384) {
-        error = AtLine(lineNo) + "window takes a width, a height and a path";
-        return false;
-      }
-      entry.Action.Kind = K::Window;
-      entry.Action.Width = static_cast<int>(cw);
-      entry.Action.Height = static_cast<int>(ch);
-      entry.Action.Path = std::string(w[5]);
-    } else {
-      error = AtLine(lineNo) + "unknown action '" + std::string(act) + "'";
-      return false;
-    }
-    setup.Script.push_back(entry);
+    // A line that is not blank after NextLine has at least one word.
+    if (!ParseLine(Words(line), lineNo, setup, error)) return false;
   }
   return true;
 }

@@ -15,6 +15,14 @@ class TInvariantChecker {
   bool Check(const TForm1& form, std::string& why);
 
  private:
+  // The rules that need what earlier frames showed; those that need only
+  // the current frame live beside Check in the .cpp.
+  bool CheckStageAndClock(THalvekStage stage, double gameTime, std::string& why) const;
+  // Notices a new game; it updates what the game checks compare against.
+  bool FollowNewGame(const TForm1& f, THalvekStage stage, std::string& why);
+  bool CheckScoreDiscsLevel(const TForm1& f, THalvekStage stage, std::string& why) const;
+  void Remember(const TForm1& f, THalvekStage stage, double gameTime);
+
   bool FSeen = false;
   bool FInGame = false;
   THalvekStage FLastStage = stAttract;
