@@ -11,18 +11,10 @@
 #include "app/form.h"
 #include "platform/headless/headless_host.h"
 #include "support/alloc_counter.h"
+#include "support/voices.h"
 
 namespace halvek {
 namespace {
-
-constexpr std::uint32_t kStartSeed = 0x55AA33CC;
-
-// Makes the very first buffers carry sound: laser, noise and fanfare.
-void FireVoices(TForm1& f) {
-  f.StartLaserVoice();
-  f.KickExplosionVoice();
-  f.StartFanfareVoice();
-}
 
 void StartHum(TForm1& f) {
   f.FStage = stVoltbikes;

@@ -9,12 +9,12 @@
 
 #include "app/form.h"
 #include "platform/headless/headless_host.h"
+#include "support/voices.h"
 
 namespace halvek {
 namespace {
 
 constexpr double kDelta = 1.0 / 22050.0;
-constexpr std::uint32_t kStartSeed = 0x55AA33CC;
 
 // The form as start-up leaves it for the synthesizer, without opening audio.
 class AudioSynth : public ::testing::Test {

@@ -20,6 +20,7 @@
 
 #include "app/form.h"
 #include "platform/headless/headless_host.h"
+#include "support/voices.h"
 
 // SDL's side of the adapter. The adapter's call to SDL_OpenAudioDevice binds
 // to the definition at the end of this file, which opens the real device
@@ -52,15 +53,6 @@ void SDLCALL TapCallback(void*, Uint8* stream, int len) {
 
 namespace halvek {
 namespace {
-
-constexpr std::uint32_t kStartSeed = 0x55AA33CC;
-
-// Laser, noise and fanfare: the very first buffers carry sound.
-void FireVoices(TForm1& f) {
-  f.StartLaserVoice();
-  f.KickExplosionVoice();
-  f.StartFanfareVoice();
-}
 
 // Every buffer the device hands back, in the order it did so. Written on
 // SDL's audio thread, so it is a fixed array and an atomic count.
