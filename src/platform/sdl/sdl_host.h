@@ -87,9 +87,6 @@ class TSdlHost final : public THost {
   bool FResized = false;
   bool FExposed = false;
 
-  // The window surface is fetched again after every size change.
-  SDL_Surface* FWindowSurface = nullptr;
-  bool FSurfaceStale = true;
   // Our own 32-bit image, for window surfaces of any other layout or size.
   SDL_Surface* FOwnSurface = nullptr;
   enum class TLocked { None, Window, Own } FLocked = TLocked::None;
