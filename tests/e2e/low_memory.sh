@@ -14,12 +14,6 @@ fi
 
 limit_kb=400000
 
-splash_shown() {
-  xdotool search --onlyvisible --name '^Starting HALVEK$' >/dev/null 2>&1 && return 0
-  kill -0 "$GAME_PID" 2>/dev/null || return 2
-  return 1
-}
-
 start_xvfb 1280x1024x24
 (ulimit -v "$limit_kb" && exec env SDL_AUDIODRIVER=dummy "$GAME") \
   >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
