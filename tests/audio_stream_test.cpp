@@ -151,19 +151,19 @@ TEST_F(AudioStream, ShutDownStopsRefillsAndReleasesEverything) {
 
 TEST_F(AudioStream, OnlyBufferDoneWithAFormRefills) {
   form->FormCreate();
-  struct Case {
+  struct TCase {
     const char* name;
     unsigned msg;
     bool withForm;
     bool withHeader;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"no instance", WOM_DONE, false, true},
       {"open", WOM_OPEN, true, true},
       {"close", WOM_CLOSE, true, true},
       {"no header", WOM_DONE, true, false},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::uint32_t seed = form->FNoiseSeed;
     const std::size_t writes = Device().WriteOrder.size();

@@ -62,17 +62,17 @@ TEST_F(AudioSynth, FirstNoiseValueReachesTheExplosion) {
 }
 
 TEST_F(AudioSynth, SilenceStillRunsTheNoise) {
-  struct Case {
+  struct TCase {
     const char* name;
     THalvekStage stage;
     bool alive;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"attract", stAttract, false},     {"hub", stHub, false},
       {"cone", stZelCone, true},         {"stage clear", stStageClear, true},
       {"dead bike", stVoltbikes, false},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     form->FStage = c.stage;
     form->FVoltbikes[0].Alive = c.alive;
@@ -87,13 +87,13 @@ TEST_F(AudioSynth, SilenceStillRunsTheNoise) {
 // How long each enveloped voice sounds from its trigger; counted one sample
 // at a time, so an off-by-one in the threshold shows.
 TEST_F(AudioSynth, EnvelopeLengths) {
-  struct Case {
+  struct TCase {
     const char* name;
     void (*trigger)(TForm1&);
     double TForm1::*env;
     int samples;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"laser", [](TForm1& f) { f.StartLaserVoice(); }, &TForm1::FLaserEnv, 4314},
       {"explosion from 0.7", [](TForm1& f) { f.KickExplosionVoice(); }, &TForm1::FExplosionEnv,
        13099},
@@ -106,7 +106,7 @@ TEST_F(AudioSynth, EnvelopeLengths) {
       {"select", [](TForm1& f) { f.StartSelectVoice(); }, &TForm1::FSelectEnv, 1111},
       {"fanfare", [](TForm1& f) { f.StartFanfareVoice(); }, &TForm1::FFanfareEnv, 11510},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     form = std::make_unique<TForm1>(host);
     form->FNoiseSeed = kStartSeed;
@@ -165,12 +165,12 @@ TEST_F(AudioSynth, LaserRestartKeepsItsPhase) {
 }
 
 TEST_F(AudioSynth, ExplosionKicksSaturateAtOne) {
-  struct Case {
+  struct TCase {
     double before;
     double after;
   };
-  const Case cases[] = {{0.0, 0.7}, {0.7, 1.0}, {1.0, 1.0}, {0.2, 0.9}, {0.5, 1.0}};
-  for (const Case& c : cases) {
+  const TCase cases[] = {{0.0, 0.7}, {0.7, 1.0}, {1.0, 1.0}, {0.2, 0.9}, {0.5, 1.0}};
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.before);
     form->FExplosionEnv = c.before;
     form->KickExplosionVoice();
@@ -199,16 +199,16 @@ TEST_F(AudioSynth, TriggersTouchNoPhase) {
 // The blip and the fanfare share one phase; in a sample where both sound it
 // moves by the sum of their frequencies, and each reads it after its own step.
 TEST_F(AudioSynth, SelectAndFanfareShareThePhase) {
-  struct Case {
+  struct TCase {
     double timer;  // before the sample
     double note;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {0.0, 330.0},       {1.0 / 12, 440.0}, {2.0 / 12, 554.37},
       {3.0 / 12, 659.25}, {4.0 / 12, 330.0},  // the arpeggio starts over
       {7.0 / 12, 659.25},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.note);
     form->StartSelectVoice();
     form->StartFanfareVoice();
@@ -255,19 +255,19 @@ TEST_F(AudioSynth, PhaseOfExactlyOneWrapsOnTheNextStep) {
 }
 
 TEST_F(AudioSynth, HumFrequencyFollowsTurboAndVibrato) {
-  struct Case {
+  struct TCase {
     bool turbo;
     double gameTime;
     double freq;
   };
   const double pi = std::numbers::pi;
-  const Case cases[] = {
+  const TCase cases[] = {
       {false, 0.0, 105.0},
       {true, 0.0, 165.0},
       {false, pi / 36, 111.0},     // sin(18 t) = 1
       {true, 3 * pi / 36, 159.0},  // sin(18 t) = -1
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.freq);
     StartHum(c.turbo, c.gameTime);
     form->FVoltbikePhase = 0.2;
@@ -320,15 +320,15 @@ TEST_F(AudioSynth, MixOfExactlyMinus095IsFullScale) {
 // The hum has no envelope: it stops in the first sample after its condition
 // fails and picks up again from the phase it had.
 TEST_F(AudioSynth, HumStopsAndResumesWithItsPhase) {
-  struct Case {
+  struct TCase {
     const char* name;
     void (*stop)(TForm1&);
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"stage changed", [](TForm1& f) { f.FStage = stStageClear; }},
       {"player died", [](TForm1& f) { f.FVoltbikes[0].Alive = false; }},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     THeadlessHost refHost;
     TForm1 reference(refHost);

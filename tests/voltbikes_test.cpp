@@ -375,20 +375,20 @@ TEST_F(VoltbikeArena, FirstRivalStepSplitsThreeWayTie) {
 }
 
 TEST_F(VoltbikeArena, RivalDrawsRandomNumbersOnlyOnTies) {
-  struct Case {
+  struct TCase {
     const char* what;
     int x, y;
     int draws;
     int dir;  // -1: any
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       // up 9, down 28, left 19: the longest view wins outright.
       {"no tie", 20, 10, 0, 2},
       // up 19, down 28, left 28: only left ties.
       {"one tie", 40, 20, 1, -1},
       {"three-way tie", 72, 31, 2, -1},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     Start(1);
     Place(1, c.x, c.y, 3);

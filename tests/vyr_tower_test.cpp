@@ -13,7 +13,11 @@ constexpr double kPi = std::numbers::pi;
 
 class VyrTowerArena : public ArenaTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { StartOver(); }
+
+  // A fresh form before any sector; tests with a loop start each round with it.
+  void StartOver() {
+    NewForm();
     form->FRandom.Seed(1234);
     form->FLives = 3;
     form->FNextExtraLife = 15000;
@@ -52,11 +56,12 @@ TEST_F(VyrTowerArena, SetUpPlacesPlayerTowerAndTimersAndKeepsCooldown) {
 }
 
 TEST_F(VyrTowerArena, StartingSwarmGrowsWithLevelUpToThePool) {
-  struct Case {
+  struct TCase {
     int level;
     int bugs;
   };
-  for (Case c : {Case{1, 14}, Case{2, 17}, Case{3, 20}, Case{9, 38}, Case{10, 40}, Case{14, 40}}) {
+  for (TCase c :
+       {TCase{1, 14}, TCase{2, 17}, TCase{3, 20}, TCase{9, 38}, TCase{10, 40}, TCase{14, 40}}) {
     SCOPED_TRACE(c.level);
     for (TEnemy& e : form->FEnemies) e = TEnemy{};
     Enter(c.level);
@@ -91,11 +96,11 @@ TEST_F(VyrTowerArena, StartingBugsDrawXYThenVelocities) {
 }
 
 TEST_F(VyrTowerArena, NewBugIntervalShrinksWithLevelToAFloor) {
-  struct Case {
+  struct TCase {
     int level;
     double interval;
   };
-  for (Case c : {Case{1, 2.05}, Case{4, 1.6}, Case{8, 1.0}, Case{9, 0.9}, Case{20, 0.9}}) {
+  for (TCase c : {TCase{1, 2.05}, TCase{4, 1.6}, TCase{8, 1.0}, TCase{9, 0.9}, TCase{20, 0.9}}) {
     SCOPED_TRACE(c.level);
     Enter(c.level);
     for (TEnemy& e : form->FEnemies) e.Active = false;
@@ -152,14 +157,14 @@ TEST_F(VyrTowerArena, FullPoolRefusesNewBugsWhileTheTimerRunsOn) {
 }
 
 TEST_F(VyrTowerArena, DirectionKeysSetFacingAndMoveAtFullSpeed) {
-  struct Case {
+  struct TCase {
     const char* name;
     bool left, right, up, down;
     bool moves;
     double angle;
   };
   const double s = 240 * 0.02;
-  const Case cases[] = {
+  const TCase cases[] = {
       {"none", false, false, false, false, false, 0},
       {"left+right", true, true, false, false, false, 0},
       {"up+down", false, false, true, true, false, 0},
@@ -174,7 +179,7 @@ TEST_F(VyrTowerArena, DirectionKeysSetFacingAndMoveAtFullSpeed) {
       {"down+left", true, false, false, true, true, 3 * kPi / 4},
       {"left+right+up", true, true, true, false, true, -kPi / 2},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     EnterQuiet();
     form->FPlayerX = 400;
@@ -248,12 +253,12 @@ TEST_F(VyrTowerArena, FullShotPoolStillRestartsTheCooldown) {
 }
 
 TEST_F(VyrTowerArena, PlayerNeverLeavesItsArea) {
-  struct Case {
+  struct TCase {
     const char* name;
     bool left, right, up, down;
     double x, y;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"left", true, false, false, false, 130, 650},
       {"right", false, true, false, false, 894, 650},
       {"up", false, false, true, false, 512, 120},
@@ -261,7 +266,7 @@ TEST_F(VyrTowerArena, PlayerNeverLeavesItsArea) {
       {"up+left", true, false, true, false, 130, 120},
       {"down+right", false, true, false, true, 894, 690},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     EnterQuiet();
     Keys(c.left, c.right, c.up, c.down);
@@ -322,12 +327,12 @@ TEST_F(VyrTowerArena, ClosedTowerRefusesTheWinUntilItReopens) {
 }
 
 TEST_F(VyrTowerArena, TowerEntryNeedsToBeStrictlyInside) {
-  struct Case {
+  struct TCase {
     double x, y;
     bool wins;
   };
-  for (Case c : {Case{512, 209, false}, Case{512, 208.99, true}, Case{478, 175, false},
-                 Case{546, 175, false}, Case{530, 190, true}}) {
+  for (TCase c : {TCase{512, 209, false}, TCase{512, 208.99, true}, TCase{478, 175, false},
+                  TCase{546, 175, false}, TCase{530, 190, true}}) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     EnterQuiet();
     form->FVyrTowerOpen = true;
@@ -489,7 +494,7 @@ class VyrTowerBand : public VyrTowerArena {
 };
 
 TEST_F(VyrTowerBand, BugsOutsideTheBandHeadBackInWhateverTheFrameTimes) {
-  struct Case {
+  struct TCase {
     const char* name;
     double (*dt)(int frame, TRandom& r);
     // A bug that crosses in a frame of length L has moved at most L times its
@@ -498,7 +503,7 @@ TEST_F(VyrTowerBand, BugsOutsideTheBandHeadBackInWhateverTheFrameTimes) {
     // otherwise after at most floor(longest frame / shortest frame) more.
     int longestOut;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"fixed 1/60 s", [](int, TRandom&) { return 1.0 / 60; }, 1},
       {"fixed 0.05 s", [](int, TRandom&) { return 0.05; }, 1},
       {"uneven 10-24 ms, now and then 50 ms",
@@ -506,10 +511,9 @@ TEST_F(VyrTowerBand, BugsOutsideTheBandHeadBackInWhateverTheFrameTimes) {
       {"one 50 ms frame first, then 16 ms", [](int f, TRandom&) { return f == 0 ? 0.05 : 0.016; },
        1 + 3},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    NewForm();
-    SetUp();
+    StartOver();
     EnterSwarm();
     frame = longestOut = crossings = 0;
     deepest = 0;
@@ -534,21 +538,21 @@ TEST_F(VyrTowerBand, BugsOutsideTheBandHeadBackInWhateverTheFrameTimes) {
 }
 
 TEST_F(VyrTowerBand, BugPlacedFarOutsideTurnsBackOnceAndComesIn) {
-  struct Case {
+  struct TCase {
     const char* name;
     double x, y, vx, vy;
     int framesOut;
   };
   // 75.5 px out at 100 px/s and 1/60 s frames: 45.3 frames to come in, and a
   // bug heading out goes one frame further before it turns.
-  const Case cases[] = {
+  const TCase cases[] = {
       {"left, heading in", kMinX - 75.5, 400, 100, 0, 45},
       {"left, heading out", kMinX - 75.5, 400, -100, 0, 47},
       {"below, heading in", 500, kMaxY + 75.5, 0, -100, 45},
       {"below, heading out", 500, kMaxY + 75.5, 0, 100, 47},
       {"below left, heading out on both", kMinX - 75.5, kMaxY + 75.5, -100, 100, 47},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     EnterQuiet();
     frame = 0;
@@ -597,19 +601,19 @@ TEST_F(VyrTowerArena, ShotHitsOnlyStrictlyWithinReach) {
 }
 
 TEST_F(VyrTowerArena, ShotsVanishOnlyBeyondTheFrameAndFlyThroughTheTower) {
-  struct Case {
+  struct TCase {
     const char* name;
     double x, y, vx, vy;
     bool survives;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"past left", 121, 400, -100, 0, false},  {"on left", 122, 400, -100, 0, true},
       {"past right", 903, 400, 100, 0, false},  {"on right", 902, 400, 100, 0, true},
       {"past top", 400, 111, 0, -100, false},   {"on top", 400, 112, 0, -100, true},
       {"past bottom", 400, 699, 0, 100, false}, {"on bottom", 400, 698, 0, 100, true},
       {"tower", 512, 180, 0, -100, true},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     EnterQuiet();
     PlaceShot(0, c.x, c.y, c.vx, c.vy);

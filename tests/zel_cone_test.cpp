@@ -15,8 +15,10 @@ constexpr double kCx = 512, kCy = 165;
 
 class ZelCone : public ArenaTest {
  protected:
-  // Also called again by tests that start over in each round of a loop.
-  void SetUp() override {
+  void SetUp() override { StartOver(); }
+
+  // A fresh form in the sector; tests with a loop start each round with it.
+  void StartOver() {
     NewForm();
     form->FRandom.Seed(7);
     form->FLevel = 1;
@@ -110,14 +112,14 @@ TEST_F(ZelCone, RingColoursAreDistinctAndVisible) {
 // ---- segment index ----
 
 TEST_F(ZelCone, SegmentIndexRemovesWholeTurns) {
-  struct Case {
+  struct TCase {
     const char* name;
     double ringAngle;
     double a;
     int expected;
   };
   const double sixteenth = kTwoPi / 16;
-  const Case cases[] = {
+  const TCase cases[] = {
       {"start of segment 0", 0, 0, 0},
       {"middle of segment 5", 0, 5.5 * sixteenth, 5},
       {"angle three turns above", 0.3, 0.3 + 9.5 * sixteenth + 3 * kTwoPi, 9},
@@ -130,7 +132,7 @@ TEST_F(ZelCone, SegmentIndexRemovesWholeTurns) {
       {"below the ring's angle by less than rounding", 0, -1e-17, 0},
       {"exactly one turn", 0, kTwoPi, 0},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     TZelRing ring{};
     ring.Angle = c.ringAngle;
     EXPECT_EQ(form->ZelSegmentIndex(ring, c.a), c.expected) << c.name;
@@ -154,14 +156,14 @@ TEST_F(ZelCone, SegmentIndexStaysBelowSixteenJustUnderAFullTurn) {
 // ---- movement ----
 
 TEST_F(ZelCone, MovementClampsEachKeyInTurn) {
-  struct Case {
+  struct TCase {
     const char* name;
     double x, y;
     bool left, right, up, down;
     double ex, ey;
   };
   const double dt = 0.05;  // 15.5 across, 11 up or down
-  const Case cases[] = {
+  const TCase cases[] = {
       {"left", 500, 500, true, false, false, false, 484.5, 500},
       {"right", 500, 500, false, true, false, false, 515.5, 500},
       {"up", 500, 500, false, false, true, false, 500, 489},
@@ -178,7 +180,7 @@ TEST_F(ZelCone, MovementClampsEachKeyInTurn) {
       {"up and down at the bottom edge cancel", 500, 690, false, false, true, true, 500, 690},
       {"diagonal", 500, 500, true, false, true, false, 484.5, 489},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     // No segment anywhere, so only the movement can change anything.
     FreezeRings({100, 200, 300, 400, 500});
     for (TZelRing& r : form->FZelRings)
@@ -195,7 +197,7 @@ TEST_F(ZelCone, MovementClampsEachKeyInTurn) {
 // ---- firing ----
 
 TEST_F(ZelCone, FireCooldownIsSetNotAdded) {
-  struct Case {
+  struct TCase {
     const char* name;
     double before;
     bool fire;
@@ -203,7 +205,7 @@ TEST_F(ZelCone, FireCooldownIsSetNotAdded) {
     bool fired;
   };
   const double dt = 0.05;
-  const Case cases[] = {
+  const TCase cases[] = {
       {"ready", 0, true, 0.14, true},
       {"runs out this frame with time to spare", 0.03, true, 0.14, true},
       {"runs out exactly this frame", 0.05, true, 0.14, true},
@@ -212,7 +214,7 @@ TEST_F(ZelCone, FireCooldownIsSetNotAdded) {
       {"an overshoot is kept while fire is up", 0.03, false, 0.03 - dt, false},
       {"a spent cooldown is not lowered further", 0, false, 0, false},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     FreezeRings({100, 136, 172, 208, 244});
     for (TProj& p : form->FProjs) p.Active = false;
     form->FFireCooldown = c.before;
@@ -272,20 +274,20 @@ TEST_F(ZelCone, ShotRisingAboveTheCoreLineIsRemovedWithoutATest) {
 
 TEST_F(ZelCone, ShotDestroysAtMostOneSegmentAndPassesThroughGaps) {
   // Rings 1 and 3 overlap at the shot; the inner one is tested first.
-  struct Case {
+  struct TCase {
     const char* name;
     bool ring1Present, ring3Present;
     int hitRing;  // -1: the shot flies on
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"both present: the inner one only", true, true, 1},
       {"inner gap: the outer one", false, true, 3},
       {"both open: flies on", false, false, -1},
   };
   const double x = 600, y = 400;
   const double d = std::hypot(x - kCx, y - kCy);
-  for (const Case& c : cases) {
-    SetUp();
+  for (const TCase& c : cases) {
+    StartOver();
     FreezeRings({100, d, 150, d + 4, 480});
     const int k1 = SegmentUnder(1, x, y), k3 = SegmentUnder(3, x, y);
     form->FZelRings[1].Segments[k1] = c.ring1Present;
@@ -333,7 +335,7 @@ TEST_F(ZelCone, ShotBandIsStrictlyUnderTwelve) {
     bool hit;
   } cases[] = {{12, false}, {-12, false}, {11.5, true}, {-11.5, true}, {0, true}};
   for (const auto& c : cases) {
-    SetUp();
+    StartOver();
     FreezeRings({100, 150, 200, 260, 320});
     // Straight below the core the distance is exact.
     PlaceShot(0, kCx, kCy + 200 + c.offset);
@@ -350,7 +352,7 @@ TEST_F(ZelCone, PlayerBandIsStrictlyUnderTen) {
     bool hit;
   } cases[] = {{10, false}, {-10, false}, {9.5, true}, {-9.5, true}};
   for (const auto& c : cases) {
-    SetUp();
+    StartOver();
     FreezeRings({100, 150, 200, 260, 320});
     ParkPlayer(kCx, kCy + 200 + c.offset);
     form->UpdateZelCone(0.01);
@@ -363,17 +365,17 @@ TEST_F(ZelCone, PlayerBandIsStrictlyUnderTen) {
 TEST_F(ZelCone, GapShotOpenThisFrameLetsThePlayerThrough) {
   // The player sits in ring 3's band over its segment 3; a shot in the same
   // frame hits ring 3 either under the player or elsewhere.
-  struct Case {
+  struct TCase {
     const char* name;
     double shotX;
     bool survives;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"gap opened under the player", 532, true},
       {"gap opened elsewhere", 412, false},
   };
-  for (const Case& c : cases) {
-    SetUp();
+  for (const TCase& c : cases) {
+    StartOver();
     FreezeRings({100, 150, 200, 295, 400});
     ParkPlayer(532, kCy + 300);
     const double dx = c.shotX - kCx;
@@ -393,14 +395,14 @@ TEST_F(ZelCone, GapShotOpenThisFrameLetsThePlayerThrough) {
 // ---- the death line and the win ----
 
 TEST_F(ZelCone, RingPastTheDeathLineCostsADiscWhereverThePlayerIs) {
-  struct Case {
+  struct TCase {
     const char* name;
     double x, y;
   };
   // Near the core the player would otherwise win this frame.
-  const Case cases[] = {{"far corner", 844, 690}, {"at the core", 512, 200}};
-  for (const Case& c : cases) {
-    SetUp();
+  const TCase cases[] = {{"far corner", 844, 690}, {"at the core", 512, 200}};
+  for (const TCase& c : cases) {
+    StartOver();
     FreezeRings({395.9, 431.9, 467.9, 503.9, 539.9});
     form->FZelDescentSpeed = 16.5;
     for (TZelRing& r : form->FZelRings) r.Spin = 1;
@@ -445,7 +447,7 @@ TEST_F(ZelCone, WinNeedsTheCentreStrictlyInside68) {
     bool wins;
   } cases[] = {{67.9, true}, {68, false}};
   for (const auto& c : cases) {
-    SetUp();
+    StartOver();
     FreezeRings({200, 250, 300, 350, 400});
     ParkPlayer(kCx, kCy + c.distance);
     form->UpdateZelCone(0.01);
