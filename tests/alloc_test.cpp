@@ -33,7 +33,7 @@ class TTour {
       // However the arena went, clear it and sit through the pause.
       FForm.EnterSector(q);
       Frames(5, true);
-      FForm.SectorCleared(q, "SECTOR SECURED", 1200);
+      FForm.SectorCleared(q);
       Frames(40, false);
     }
     // A level-up on the way back to the hub, then a lost disc.

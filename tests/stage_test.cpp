@@ -104,7 +104,7 @@ TEST_F(StageMachine, FourthSectorRaisesTheLevelAfterThePause) {
   form->FScore = 12000;
   form->FQuadCleared[0] = form->FQuadCleared[1] = form->FQuadCleared[2] = true;
   form->EnterSector(3);
-  form->SectorCleared(3, "VYR TOWER ACCESSED", 1500);
+  form->SectorCleared(3);
   EXPECT_EQ(form->FStage, stStageClear);
   EXPECT_STREQ(form->FStageClearText, "VYR TOWER ACCESSED");
   EXPECT_EQ(form->FStageClearTimer, 1.8);
@@ -230,7 +230,7 @@ TEST_F(StageMachine, ClearedSectorCanBeReplayedForItsBonusAgain) {
   Keys(false, false, false, false, true);
   form->UpdateGame(0.02);
   ASSERT_EQ(form->FStage, stVoltbikes);
-  form->SectorCleared(0, "VOLTBIKES CLEARED", 1000);
+  form->SectorCleared(0);
   EXPECT_EQ(PauseFrames(), 36);
   EXPECT_EQ(form->FSelectedQuad, 1);
   // Back to the cleared sector and win it again.
@@ -239,7 +239,7 @@ TEST_F(StageMachine, ClearedSectorCanBeReplayedForItsBonusAgain) {
   form->UpdateGame(0.02);
   ASSERT_EQ(form->FStage, stVoltbikes);
   EXPECT_EQ(form->FSelectedQuad, 0);
-  form->SectorCleared(0, "VOLTBIKES CLEARED", 1000);
+  form->SectorCleared(0);
   EXPECT_EQ(form->FScore, 2000);
   EXPECT_EQ(form->FLevel, 1);
   EXPECT_EQ(PauseFrames(), 36);
@@ -252,7 +252,7 @@ TEST_F(StageMachine, FireHeldThroughThePauseEntersAtOnce) {
   form->StartNewGame();
   form->EnterSector(0);
   form->FFireLock = false;
-  form->SectorCleared(0, "VOLTBIKES CLEARED", 1000);
+  form->SectorCleared(0);
   Keys(false, false, false, false, true);
   EXPECT_EQ(PauseFrames(), 36);
   ASSERT_EQ(form->FStage, stHub);
@@ -273,7 +273,7 @@ TEST_F(StageMachine, EachSectorStartsItsOwnArena) {
 TEST_F(StageMachine, PauseEndsOnTheFrameTheTimerReachesZero) {
   form->StartNewGame();
   form->EnterSector(2);
-  form->SectorCleared(2, "SECTOR SECURED", 1200);
+  form->SectorCleared(2);
   form->FStageClearTimer = 0.1;
   form->UpdateGame(0.05);
   EXPECT_EQ(form->FStage, stStageClear);

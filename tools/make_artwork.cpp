@@ -46,10 +46,6 @@ void BoldText(TCanvas& c, const char16_t* text, double x, double y, double size,
   disc(coreR, core);
 }
 
-void CentredText(TCanvas& c, const char16_t* text, double cx, double y, double size, TColor color) {
-  F::DrawVecText(c, text, cx - F::VecTextWidth(text, size) / 2, y, size, color);
-}
-
 // A soft halo around everything bright: two blurred copies added back on.
 void BoxBlur(std::vector<int>& v, int w, int h, int r) {
   std::vector<int> tmp(v.size());
@@ -237,7 +233,7 @@ void DrawVyrTower(TCanvas& c, const TPanel& p, TRandom& rnd) {
                 band == 0 ? kTowerOpenGlow : Scale(kTowerOpenGlow, 3, 4 + band),
                 band == 0 ? kTowerOpenCore : Scale(kTowerOpenCore, 3, 3 + band), band == 0 ? 3 : 1);
   }
-  CentredText(c, u"VYR", cx, (top + bottom) / 2 - 12, 11, kTowerLabel);
+  F::DrawVecTextCenteredAt(c, u"VYR", cx, (top + bottom) / 2 - 12, 11, kTowerLabel);
   for (int i = 0; i < 11; ++i) {
     const double y = p.T + 90 + (p.B - p.T - 170) * rnd.Real();
     // Round the tower, never on it.
@@ -265,7 +261,8 @@ void DrawSplash(TBitmap& b) {
   const double size = 84, width = F::VecTextWidth(u"HALVEK", size);
   BoldText(c, u"HALVEK", (kSplashWidth - width) / 2, 44, size, 6, 2.5, kTitleGlow, kTitleText);
   F::GlowLine(c, 330, 246, kSplashWidth - 330, 246, kArenaFrameGlow, kArenaFrameCore, 2);
-  CentredText(c, u"FOUR SECTORS  -  ONE GRID", kSplashWidth / 2.0, 264, 15, kTitleTagline);
+  F::DrawVecTextCenteredAt(c, u"FOUR SECTORS  -  ONE GRID", kSplashWidth / 2.0, 264, 15,
+                           kTitleTagline);
 
   // The four sectors.
   static const char16_t* const kNames[4] = {u"1. VOLTBIKES", u"2. ZEL CONE", u"3. BATTLE TANKS",
@@ -278,7 +275,7 @@ void DrawSplash(TBitmap& b) {
   for (int i = 0; i < 4; ++i) {
     const TPanel p{left + i * (pw + gap), 322, left + i * (pw + gap) + pw, 800};
     F::GlowRect(c, p.L, p.T, p.R, p.B, kArenaFrameGlow, kArenaFrameCore, 2);
-    CentredText(c, kNames[i], p.Cx(), p.T + 20, 13, kNameColor[i]);
+    F::DrawVecTextCenteredAt(c, kNames[i], p.Cx(), p.T + 20, 13, kNameColor[i]);
     switch (i) {
       case 0:
         DrawVoltbikes(c, p, rnd);

@@ -12,6 +12,11 @@
 
 namespace {
 
+// A palette entry with its name written once, so the two cannot drift apart.
+// clang-format off
+#define NAMED(colour) {#colour, colour}
+// clang-format on
+
 // A small JSON object: the palette entries the screen readers look for,
 // the hub's box centres and half height, and the font's spacing.
 bool WriteLayout(const std::string& path) {
@@ -23,15 +28,12 @@ bool WriteLayout(const std::string& path) {
     TColor Color;
   };
   const TNamed colours[] = {
-      {"kScoreText", kScoreText},           {"kLevelText", kLevelText},
-      {"kCreditText", kCreditText},         {"kSweepBright", kSweepBright},
-      {"kSweepDark", kSweepDark},           {"kTitleBoxCore", kTitleBoxCore},
-      {"kPromptText", kPromptText},         {"kHubHeadingText", kHubHeadingText},
-      {"kHubBoxCore", kHubBoxCore},         {"kHubSelectedCore", kHubSelectedCore},
-      {"kHubClearedCore", kHubClearedCore}, {"kStageClearText", kStageClearText},
-      {"kGameOverText", kGameOverText},     {"kArenaFrameCore", kArenaFrameCore},
-      {"kZelCoreBoxCore", kZelCoreBoxCore}, {"kMazeWallCore", kMazeWallCore},
+      NAMED(kScoreText),    NAMED(kLevelText),       NAMED(kCreditText),     NAMED(kSweepBright),
+      NAMED(kSweepDark),    NAMED(kTitleBoxCore),    NAMED(kPromptText),     NAMED(kHubHeadingText),
+      NAMED(kHubBoxCore),   NAMED(kHubSelectedCore), NAMED(kHubClearedCore), NAMED(kStageClearText),
+      NAMED(kGameOverText), NAMED(kArenaFrameCore),  NAMED(kZelCoreBoxCore), NAMED(kMazeWallCore),
   };
+#undef NAMED
   std::fprintf(f, "{\n  \"palette\": {");
   const char* sep = "\n";
   for (const TNamed& c : colours) {

@@ -73,7 +73,8 @@ class TForm1 : public TWindowEvents {
   void StartNewGame();
   void EnterHub();
   void EnterSector(int quad);
-  void SectorCleared(int quad, const char* text, int bonus);
+  // Shows and pays what kSectorWins gives the sector.
+  void SectorCleared(int quad);
   void LoseLife();
   void UpdateGame(double dt);
   void UpdateHub();
@@ -162,10 +163,17 @@ class TForm1 : public TWindowEvents {
                           TColor Color);
   static void DrawVecTextGlow(TCanvas& c, const char16_t* Text, double X, double Y, double Size,
                               TColor GlowColor, TColor Color);
+  // Centred on CX; the plain Centered forms centre on the playfield.
+  static void DrawVecTextCenteredAt(TCanvas& c, const char16_t* Text, double CX, double Y,
+                                    double Size, TColor Color);
+  static void DrawVecTextGlowCenteredAt(TCanvas& c, const char16_t* Text, double CX, double Y,
+                                        double Size, TColor GlowColor, TColor Color);
   static void DrawVecTextCentered(TCanvas& c, const char16_t* Text, double Y, double Size,
                                   TColor Color);
   static void DrawVecTextGlowCentered(TCanvas& c, const char16_t* Text, double Y, double Size,
                                       TColor GlowColor, TColor Color);
+  // The line under an arena, in the same place, size and colour in each.
+  static void DrawArenaHint(TCanvas& c, const char16_t* Text);
   void RenderFrame() const;
 
   // ---- audio/: synthesizer, triggers, wave-out stream ----

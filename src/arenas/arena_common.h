@@ -1,14 +1,10 @@
 #pragma once
-// What the arenas have in common: the hint line's place, distances, and the
-// fire cooldown that runs on from one arena into the next. Their colours are
-// in render/palette.h.
+// What the arenas have in common: distances, and the fire cooldown that runs
+// on from one arena into the next. Their colours are in render/palette.h,
+// their hint line is TForm1::DrawArenaHint.
 #include <cmath>
 
 namespace halvek {
-
-// The hint line under the playfield sits in the same place in every arena.
-constexpr double kHintY = 725;
-constexpr double kHintSize = 10;
 
 inline double Distance(double x1, double y1, double x2, double y2) {
   return std::hypot(x2 - x1, y2 - y1);

@@ -206,7 +206,7 @@ void TForm1::UpdateTanks(double dt) {
   for (const TEnemy& e : FEnemies) {
     if (e.Active) return;
   }
-  SectorCleared(2, kSectorWins[2].Text, kSectorWins[2].Bonus);
+  SectorCleared(2);
 }
 
 void TForm1::DrawTanksScene(TCanvas& c) const {

@@ -126,8 +126,7 @@ void TForm1::UpdateVoltbikes(double dt) {
     }
   }
 
-  if (!FVoltbikes[1].Alive && !FVoltbikes[2].Alive && !FVoltbikes[3].Alive)
-    SectorCleared(0, kSectorWins[0].Text, kSectorWins[0].Bonus);
+  if (!FVoltbikes[1].Alive && !FVoltbikes[2].Alive && !FVoltbikes[3].Alive) SectorCleared(0);
 }
 
 void TForm1::DrawVoltbikeScene(TCanvas& c) const {
@@ -157,7 +156,7 @@ void TForm1::DrawVoltbikeScene(TCanvas& c) const {
     GlowRect(c, cx - 5, cy - 5, cx + 5, cy + 5, b.HeadColor, kBikeHeadCore, 2);
   }
 
-  DrawVecTextCentered(c, u"HOLD SPACE FOR TURBO BOOST", kHintY, kHintSize, kHintColor);
+  DrawArenaHint(c, u"HOLD SPACE FOR TURBO BOOST");
 }
 
 }  // namespace halvek

@@ -152,7 +152,7 @@ void TForm1::UpdateVyrTower(double dt) {
   }
 
   if (FVyrTowerOpen && Distance(FPlayerX, FPlayerY, kTowerX, kTowerY) < kTowerEntryRadius) {
-    SectorCleared(3, kSectorWins[3].Text, kSectorWins[3].Bonus);
+    SectorCleared(3);
   }
 }
 
@@ -167,7 +167,7 @@ void TForm1::DrawVyrTowerScene(TCanvas& c) const {
   } else {
     GlowRect(c, left, top, right, bottom, kTowerClosedGlow, kTowerClosedCore, 2);
   }
-  DrawVecText(c, u"VYR", kTowerX - VecTextWidth(u"VYR", 11) / 2, kTowerLabelY, 11, kTowerLabel);
+  DrawVecTextCenteredAt(c, u"VYR", kTowerX, kTowerLabelY, 11, kTowerLabel);
 
   for (const TEnemy& bug : FEnemies) {
     if (!bug.Active) continue;
@@ -177,7 +177,7 @@ void TForm1::DrawVyrTowerScene(TCanvas& c) const {
 
   GlowRect(c, FPlayerX - 9, FPlayerY - 12, FPlayerX + 9, FPlayerY + 12, kPlayerGlow, kPlayerCore,
            2);
-  DrawVecTextCentered(c, u"ENTER THE VYR TOWER WHEN PULSING BLUE", kHintY, kHintSize, kHintColor);
+  DrawArenaHint(c, u"ENTER THE VYR TOWER WHEN PULSING BLUE");
 }
 
 }  // namespace halvek

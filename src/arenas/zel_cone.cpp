@@ -129,13 +129,13 @@ void TForm1::UpdateZelCone(double dt) {
     }
   }
 
-  if (d < kWinDistance) SectorCleared(1, kSectorWins[1].Text, kSectorWins[1].Bonus);
+  if (d < kWinDistance) SectorCleared(1);
 }
 
 void TForm1::DrawZelConeScene(TCanvas& c) const {
   GlowRect(c, kCoreX - 45, kCoreY - 35, kCoreX + 45, kCoreY + 35, kZelCoreBoxGlow, kZelCoreBoxCore,
            2);
-  DrawVecText(c, u"ZEL", kCoreX - VecTextWidth(u"ZEL", 12) / 2, kCoreY - 12, 12, kZelLabel);
+  DrawVecTextCenteredAt(c, u"ZEL", kCoreX, kCoreY - 12, 12, kZelLabel);
 
   for (const TZelRing& ring : FZelRings) {
     for (int k = 0; k < kSegmentCount; ++k) {
@@ -150,7 +150,7 @@ void TForm1::DrawZelConeScene(TCanvas& c) const {
 
   GlowRect(c, FPlayerX - 8, FPlayerY - 12, FPlayerX + 8, FPlayerY + 12, kPlayerGlow, kPlayerCore,
            2);
-  DrawVecTextCentered(c, u"BLAST A GAP AND ENTER THE ZEL CORE", kHintY, kHintSize, kHintColor);
+  DrawArenaHint(c, u"BLAST A GAP AND ENTER THE ZEL CORE");
 }
 
 }  // namespace halvek

@@ -53,10 +53,10 @@ void TForm1::EnterSector(int quad) {
   }
 }
 
-void TForm1::SectorCleared(int quad, const char* text, int bonus) {
+void TForm1::SectorCleared(int quad) {
   FQuadCleared[quad] = true;
-  AddScore(bonus);
-  FStageClearText = text;
+  AddScore(kSectorWins[quad].Bonus);
+  FStageClearText = kSectorWins[quad].Text;
   FStageClearTimer = 1.8;
   FNextStageAfterClear = stHub;
   FStage = stStageClear;

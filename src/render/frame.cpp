@@ -22,6 +22,10 @@ constexpr int kGridTop = 90;  // the score line's band stays clear
 
 constexpr double kShotHalf = 3;
 
+// The hint line under the playfield sits in the same place in every arena.
+constexpr double kHintY = 725;
+constexpr double kHintSize = 10;
+
 // Fixed text buffer for numbers and narrow literals, so nothing is allocated.
 constexpr std::size_t kTextMax = 96;
 struct TText16 {
@@ -64,6 +68,10 @@ void DrawGrid(TCanvas& c) {
 }
 
 }  // namespace
+
+void TForm1::DrawArenaHint(TCanvas& c, const char16_t* Text) {
+  DrawVecTextCentered(c, Text, kHintY, kHintSize, kHintColor);
+}
 
 void TForm1::RenderFrame() const {
   if (FBackBuffer == nullptr) return;
@@ -128,11 +136,8 @@ void TForm1::RenderFrame() const {
         }
         GlowRect(c, cx - kHubBoxHalfW, cy - kHubBoxHalfH, cx + kHubBoxHalfW, cy + kHubBoxHalfH,
                  glow, core, selected ? 2 : 1);
-        DrawVecTextGlow(c, SectorNames[i], cx - VecTextWidth(SectorNames[i], 12) / 2, cy - 24, 12,
-                        glow, core);
-        if (FQuadCleared[i])
-          DrawVecText(c, u"CLEARED", cx - VecTextWidth(u"CLEARED", 10) / 2, cy + 22, 10,
-                      kHubClearedCore);
+        DrawVecTextGlowCenteredAt(c, SectorNames[i], cx, cy - 24, 12, glow, core);
+        if (FQuadCleared[i]) DrawVecTextCenteredAt(c, u"CLEARED", cx, cy + 22, 10, kHubClearedCore);
       }
       DrawVecTextCentered(c, u"ARROWS TO SELECT  -  SPACE TO ENTER", 675, 11, kHubHelpText);
       break;

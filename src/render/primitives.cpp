@@ -173,15 +173,25 @@ void TForm1::DrawVecTextGlow(TCanvas& c, const char16_t* Text, double X, double 
   DrawVecText(c, Text, X, Y, Size, Color);
 }
 
+void TForm1::DrawVecTextCenteredAt(TCanvas& c, const char16_t* Text, double CX, double Y,
+                                   double Size, TColor Color) {
+  DrawVecText(c, Text, CX - VecTextWidth(Text, Size) / 2, Y, Size, Color);
+}
+
+void TForm1::DrawVecTextGlowCenteredAt(TCanvas& c, const char16_t* Text, double CX, double Y,
+                                       double Size, TColor GlowColor, TColor Color) {
+  DrawVecTextGlow(c, Text, CX - VecTextWidth(Text, Size) / 2, Y, Size, GlowColor, Color);
+}
+
+// Halving is exact in binary, so 512 - w / 2 lands where (1024 - w) / 2 did.
 void TForm1::DrawVecTextCentered(TCanvas& c, const char16_t* Text, double Y, double Size,
                                  TColor Color) {
-  DrawVecText(c, Text, (kPlayfieldWidth - VecTextWidth(Text, Size)) / 2, Y, Size, Color);
+  DrawVecTextCenteredAt(c, Text, kPlayfieldWidth / 2, Y, Size, Color);
 }
 
 void TForm1::DrawVecTextGlowCentered(TCanvas& c, const char16_t* Text, double Y, double Size,
                                      TColor GlowColor, TColor Color) {
-  DrawVecTextGlow(c, Text, (kPlayfieldWidth - VecTextWidth(Text, Size)) / 2, Y, Size, GlowColor,
-                  Color);
+  DrawVecTextGlowCenteredAt(c, Text, kPlayfieldWidth / 2, Y, Size, GlowColor, Color);
 }
 
 }  // namespace halvek

@@ -23,12 +23,28 @@ const char* StageName(int stage) {
   return stage >= 0 && stage <= stGameOver ? kNames[stage] : "invalid";
 }
 
+std::unique_ptr<TForm1> StartHeadlessGame(THeadlessHost& host, std::uint64_t seed,
+                                          bool captureAudio) {
+  auto form = std::make_unique<TForm1>(host);
+  form->FormCreate();
+  form->FRandom.Seed(seed);
+  if (host.Audio() != nullptr) host.Audio()->Capture = captureAudio;
+  return form;
+}
+
+int PlayAudioToGameTime(THeadlessWaveOut& audio, double gameTime, std::size_t& playedSamples) {
+  const double target = std::floor(gameTime * kSampleRate);
+  int played = 0;
+  while (static_cast<double>(playedSamples + kWaveBufferSamples) <= target && audio.PlayOne()) {
+    playedSamples += kWaveBufferSamples;
+    ++played;
+  }
+  return played;
+}
+
 TSession::TSession(TSessionSetup setup) : FSetup(std::move(setup)) {
-  FForm = std::make_unique<TForm1>(FHost);
-  FForm->FormCreate();
-  FForm->FRandom.Seed(FSetup.Seed);
+  FForm = StartHeadlessGame(FHost, FSetup.Seed, FSetup.CaptureAudio);
   FHost.ResizeClient(FSetup.ClientWidth, FSetup.ClientHeight);
-  if (FHost.Audio() != nullptr) FHost.Audio()->Capture = FSetup.CaptureAudio;
   FTimedDone.assign(FSetup.Script.size(), false);
   for (const TScriptEntry& e : FSetup.Script) {
     if (!e.ByTime) FLastScriptedFrame = std::max(FLastScriptedFrame, e.Frame);
@@ -121,13 +137,7 @@ bool TSession::Apply(const TAction& action, std::string& error) {
 
 void TSession::PumpAudio() {
   THeadlessWaveOut* audio = FHost.Audio();
-  if (audio == nullptr) return;
-  // The device plays as fast as game time passes, so the stream holds what
-  // a listener would have heard up to this frame.
-  const double target = std::floor(FForm->FGameTime.load() * kSampleRate);
-  while (static_cast<double>(FPlayedSamples + kWaveBufferSamples) <= target && audio->PlayOne()) {
-    FPlayedSamples += kWaveBufferSamples;
-  }
+  if (audio != nullptr) PlayAudioToGameTime(*audio, FForm->FGameTime.load(), FPlayedSamples);
 }
 
 bool TSession::Step(std::string& error) {

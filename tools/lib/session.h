@@ -2,6 +2,7 @@
 // Scripted runs of the real game on the headless host: a seed, frame times
 // and key presses by frame or by game time in, pictures of chosen frames and
 // the whole sound stream out. The same setup gives the same bytes every time.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +58,15 @@ class TSession {
   std::vector<int> FReleaseNext;  // keys pressed with Press in the frame just run
   std::size_t FPlayedSamples = 0;
 };
+
+// The game as the tools run it on the headless host: created, seeded, and
+// keeping or dropping its sound stream.
+std::unique_ptr<TForm1> StartHeadlessGame(THeadlessHost& host, std::uint64_t seed,
+                                          bool captureAudio);
+
+// The device plays as fast as game time passes, so the stream holds what a
+// listener would have heard by gameTime. Returns the buffers played now.
+int PlayAudioToGameTime(THeadlessWaveOut& audio, double gameTime, std::size_t& playedSamples);
 
 // A stage as the tools name it in their messages; "invalid" for a value
 // that is no stage.

@@ -277,12 +277,9 @@ bool TSoakDriver::Fail(const std::string& why) {
 }
 
 bool TSoakDriver::Run() {
-  FForm = std::make_unique<TForm1>(FHost);
+  FForm = StartHeadlessGame(FHost, FSetup.Seed, false);
   TForm1& f = *FForm;
-  f.FormCreate();
-  f.FRandom.Seed(FSetup.Seed);
   THeadlessWaveOut* audio = FHost.Audio();
-  if (audio != nullptr) audio->Capture = false;
   FStartAt = Uniform(0.5, 3);
 
   const double goal = FSetup.HoursPerArena * 3600.0;
@@ -311,12 +308,7 @@ bool TSoakDriver::Run() {
 
     // The sound card keeps pace with game time.
     if (audio != nullptr) {
-      const double target = std::floor(f.FGameTime * kSampleRate);
-      while (static_cast<double>(FPlayedSamples + kWaveBufferSamples) <= target &&
-             audio->PlayOne()) {
-        FPlayedSamples += kWaveBufferSamples;
-        ++FReport.AudioBuffers;
-      }
+      FReport.AudioBuffers += PlayAudioToGameTime(*audio, f.FGameTime, FPlayedSamples);
       if (f.FWaveOut.load() == nullptr) return Fail("the sound stream stopped");
       if (audio->QueuedCount() != kWaveBufferCount) {
         return Fail(std::to_string(audio->QueuedCount()) + " sound buffers queued, not 4");
@@ -348,7 +340,7 @@ bool TSoakDriver::Run() {
     if (stalled) ++FReport.StalledRounds;
     if (IsArena(FStage) && (f.FGameTime >= FForceAt || stalled)) {
       const int quad = FStage - stVoltbikes;
-      f.SectorCleared(quad, kSectorWins[quad].Text, kSectorWins[quad].Bonus);
+      f.SectorCleared(quad);
       ++FReport.SectorsForced;
       if (!FChecker.Check(f, why)) return Fail(why);
       FStage = f.FStage;
