@@ -640,6 +640,11 @@ TEST(SplashArtwork, BuiltInPictureIs1672By941TwentyFourBit) {
   EXPECT_EQ(bytes[24], 8) << "bit depth";
   EXPECT_EQ(bytes[25], 2) << "colour type: RGB, no alpha";
   EXPECT_EQ(form->PictureRect(), (TSplashRect{0, 0, 959, 540}));
+  // The browser places it from the header alone; it must land as here.
+  int w = 0, h = 0;
+  std::string error;
+  ASSERT_TRUE(CheckSplashPng(bytes.data(), bytes.size(), w, h, error)) << error;
+  EXPECT_EQ(form->PictureRect(w, h), form->PictureRect());
 }
 
 #endif  // HALVEK_HAVE_PNG

@@ -18,7 +18,7 @@ struct TQueueFixture {
 
   TQueueFixture() {
     for (auto& h : Headers) {
-      h.Flags = WHDR_PREPARED | WHDR_INQUEUE;
+      h.Flags = WHDR_PREPARED;
       Queue.Push(&h);
     }
   }
@@ -30,13 +30,16 @@ struct TQueueFixture {
     self->Back.push_back(static_cast<int>(header - self->Headers));
     if ((header->Flags & WHDR_INQUEUE) != 0 || header->DeviceSlot != nullptr)
       self->SawQueued = true;
-    if (self->Rewrite) {
-      header->Flags |= WHDR_INQUEUE;
-      self->Queue.Push(header);
-    }
+    if (self->Rewrite) self->Queue.Push(header);
   }
 
   void HandBack(TWaveHeader* chain) { TWaveQueue::HandBack(chain, nullptr, &Proc, this); }
+
+  bool AllMarked(const std::vector<int>& which) const {
+    for (int i : which)
+      if (Headers[i].Flags != (WHDR_PREPARED | WHDR_INQUEUE)) return false;
+    return true;
+  }
 
   // Bounded: a broken chain may loop.
   std::vector<int> Drain() {
@@ -66,10 +69,12 @@ TEST(WaveQueue, HandsBackInOrderEvenWhenEachIsWrittenAgain) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TQueueFixture f;
+    EXPECT_TRUE(f.AllMarked({0, 1, 2, 3})) << "queued by Push alone";
     f.Rewrite = c.Rewrite;
     f.HandBack(c.Whole ? f.Queue.TakeAll() : f.Queue.PopFront());
     EXPECT_EQ(f.Back, c.Back);
     EXPECT_FALSE(f.SawQueued);
+    EXPECT_TRUE(f.AllMarked(c.LeftQueued));
     EXPECT_EQ(f.Drain(), c.LeftQueued);
   }
 }

@@ -10,7 +10,9 @@ class TWaveQueue {
  public:
   TWaveHeader* Front() const { return FHead; }
 
+  // Marks the header queued; HandBack clears the mark.
   void Push(TWaveHeader* header) {
+    header->Flags |= WHDR_INQUEUE;
     header->DeviceSlot = nullptr;
     if (FTail != nullptr) {
       FTail->DeviceSlot = header;

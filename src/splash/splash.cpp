@@ -12,7 +12,6 @@ namespace halvek {
 
 namespace {
 
-constexpr const char* kResourceName = "SPLASH_IMG";
 constexpr const char* kFileName = "splash.png";
 
 constexpr int kClientWidth = 960;
@@ -65,8 +64,8 @@ void LoadPicture(TSplashHost& host, TBitmap& picture) {
   try {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
-    if (host.FindResource(kResourceName, data, size)) {
-      source = std::string("built-in ") + kResourceName;
+    if (host.FindResource(kSplashResourceName, data, size)) {
+      source = std::string("built-in ") + kSplashResourceName;
       ok = LoadSplashPng(host, data, size, picture, error);
     } else {
       // Only beside the executable: never a file from the working directory.
@@ -205,9 +204,8 @@ TSplashRect FitPicture(int pictureWidth, int pictureHeight, int clientWidth, int
   return {0, 0, static_cast<int>(w), static_cast<int>(h)};
 }
 
-bool LoadSplashPng(TSplashHost& host, const std::uint8_t* data, std::size_t size, TBitmap& picture,
-                   std::string& error) {
-  picture.SetSize(0, 0);
+bool CheckSplashPng(const std::uint8_t* data, std::size_t size, int& width, int& height,
+                    std::string& error) {
   if (data == nullptr || size == 0) {
     error = "no data (0 bytes)";
     return false;
@@ -252,6 +250,16 @@ bool LoadSplashPng(TSplashHost& host, const std::uint8_t* data, std::size_t size
     ended = std::equal(data + pos + 4, data + pos + 8, "IEND");
     pos += 12 + std::size_t{length};
   }
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
+bool LoadSplashPng(TSplashHost& host, const std::uint8_t* data, std::size_t size, TBitmap& picture,
+                   std::string& error) {
+  picture.SetSize(0, 0);
+  int width = 0, height = 0;
+  if (!CheckSplashPng(data, size, width, height, error)) return false;
   if (!host.DecodePng(data, size, picture, error)) {
     picture.SetSize(0, 0);
     if (error.empty()) error = "PNG could not be decoded";
@@ -375,7 +383,10 @@ void TSplashForm::TimerTick(std::uint64_t nowMs) {
 }
 
 TSplashRect TSplashForm::PictureRect() const {
-  const int pw = FImage.Picture.Width(), ph = FImage.Picture.Height();
+  return PictureRect(FImage.Picture.Width(), FImage.Picture.Height());
+}
+
+TSplashRect TSplashForm::PictureRect(int pw, int ph) const {
   const int cw = FImage.Width, ch = FImage.Height;
   if (pw <= 0 || ph <= 0 || cw <= 0 || ch <= 0) return {};
   TSplashRect r{0, 0, pw, ph};

@@ -100,6 +100,9 @@ class TSplashForm {
 
   // Where the picture lands in the client area (empty rectangle: none).
   TSplashRect PictureRect() const;
+  // Where a picture of that size would land: for a host that draws the
+  // picture itself.
+  TSplashRect PictureRect(int pictureWidth, int pictureHeight) const;
 
   // Window.
   TBorderStyle BorderStyle = bsSizeable;
@@ -127,8 +130,17 @@ TSplashRect FitPicture(int pictureWidth, int pictureHeight, int clientWidth, int
 // The title line: "%s  -  v%s" with the title in upper case.
 std::string SplashTitleText(const std::string& title, const std::string& version);
 
-// Checks that the bytes are a PNG of a size we are willing to show, then has
-// the host decode them. False with the reason otherwise.
+// The resource the built-in splash picture is embedded as.
+constexpr const char* kSplashResourceName = "SPLASH_IMG";
+
+// Whether the bytes are a whole PNG of a size we are willing to show, read
+// from its header and chunk lengths alone; width and height from its header.
+// False with the reason otherwise.
+bool CheckSplashPng(const std::uint8_t* data, std::size_t size, int& width, int& height,
+                    std::string& error);
+
+// Checks the bytes with CheckSplashPng, then has the host decode them. False
+// with the reason otherwise.
 bool LoadSplashPng(TSplashHost& host, const std::uint8_t* data, std::size_t size, TBitmap& picture,
                    std::string& error);
 

@@ -43,9 +43,10 @@ def sizes(site):
     for name in sorted(os.listdir(site)):
         with open(os.path.join(site, name), "rb") as f:
             data = f.read()
+        gzipped = len(gzip.compress(data, 9))
         total += len(data)
-        packed += len(gzip.compress(data, 9))
-        print("  %-12s %8d bytes, %8d gzipped" % (name, len(data), len(gzip.compress(data, 9))))
+        packed += gzipped
+        print("  %-12s %8d bytes, %8d gzipped" % (name, len(data), gzipped))
     print("  %-12s %8d bytes, %8d gzipped" % ("in all", total, packed))
 
 

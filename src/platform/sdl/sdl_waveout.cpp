@@ -49,7 +49,6 @@ class TSdlWaveOut final : public TWaveOutDevice {
 
   void Write(TWaveHeader* header) override {
     std::lock_guard<std::mutex> hold(FQueueLock);
-    header->Flags |= WHDR_INQUEUE;
     FQueue.Push(header);
   }
 

@@ -103,7 +103,8 @@ bool TWebHost::TakeCloseRequest() {
 }
 
 void TWebHost::SwallowEscape() {
-  FEscapeSwallowed = Held(vk::Escape);
+  FHeldKeys.LatchHeld(
+      [this](int virtualKey) { return virtualKey == vk::Escape && Held(vk::Escape); });
 }
 
 void TWebHost::SetKeyDownHook(TKeyDownHook hook, void* data) {
@@ -125,7 +126,7 @@ bool TWebHost::KeyEvent(bool down, const char* key, const char* code) {
     if (held < 0) return WebVirtualKey(key) != 0;
     const int virtualKey = FHeld[held].VirtualKey;
     FHeld[held] = FHeld[--FHeldCount];
-    if (virtualKey == vk::Escape && !Held(vk::Escape)) FEscapeSwallowed = false;
+    if (!Held(virtualKey)) FHeldKeys.Release(virtualKey);
     return true;
   }
   const int virtualKey = held >= 0 ? FHeld[held].VirtualKey : WebVirtualKey(key);
@@ -144,7 +145,7 @@ bool TWebHost::KeyEvent(bool down, const char* key, const char* code) {
 
 void TWebHost::ReleaseAllKeys() {
   FHeldCount = 0;
-  FEscapeSwallowed = false;
+  FHeldKeys = TKeyLatch();
 }
 
 void TWebHost::PageResized() {
@@ -219,8 +220,7 @@ bool TWebHost::Held(int virtualKey) const {
 }
 
 bool TWebHost::IsKeyDown(int virtualKey) const {
-  if (virtualKey == vk::Escape && FEscapeSwallowed) return false;
-  return Held(virtualKey);
+  return FHeldKeys.Filter(virtualKey, Held(virtualKey));
 }
 
 std::int64_t TWebHost::QueryCounter() const {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/host.h"
+#include "platform/key_latch.h"
 
 namespace halvek {
 
@@ -84,7 +85,8 @@ class TWebHost final : public THost {
   TWindowEvents* FEvents = nullptr;
   bool FCloseRequested = false;
   bool FIdleInstalled = false;
-  bool FEscapeSwallowed = false;
+  // Latches Escape alone, and only through SwallowEscape.
+  mutable TKeyLatch FHeldKeys;
   TKeyDownHook FKeyDownHook = nullptr;
   void* FKeyDownData = nullptr;
   THeldKey FHeld[kMaxHeld] = {};

@@ -173,10 +173,8 @@ var HalvekWebLibrary = {
       if (!buffer || buffer.length !== count) buffer = new Float32Array(count);
       for (var i = 0; i < count; ++i) buffer[i] = samples[i] / 32768;
       var item = {generation: generation, samples: buffer};
-      if (HalvekAudio.mode === 'sources') {
-        HalvekAudio.schedule(item);
-      } else if (HalvekAudio.node) {
-        HalvekAudio.node.port.postMessage(item, [buffer.buffer]);
+      if (HalvekAudio.mode === 'sources' || HalvekAudio.node) {
+        HalvekAudio.send(item);
       } else {
         HalvekAudio.pending.push(item);
       }
@@ -185,13 +183,16 @@ var HalvekWebLibrary = {
     flush: function() {
       var pending = HalvekAudio.pending;
       HalvekAudio.pending = [];
-      pending.forEach(function(item) {
-        if (HalvekAudio.mode === 'sources') {
-          HalvekAudio.schedule(item);
-        } else {
-          HalvekAudio.node.port.postMessage(item, [item.samples.buffer]);
-        }
-      });
+      pending.forEach(HalvekAudio.send);
+    },
+
+    // Once the way out is known: the worklet takes the samples' buffer over.
+    send: function(item) {
+      if (HalvekAudio.mode === 'sources') {
+        HalvekAudio.schedule(item);
+      } else {
+        HalvekAudio.node.port.postMessage(item, [item.samples.buffer]);
+      }
     },
 
     reset: function(generation) {

@@ -23,6 +23,8 @@ class TWebSplash final : public TSplashHost {
   void KeyDown(int virtualKey);
   // A click at (x, y) in the splash's client area.
   void Click(int x, int y);
+  // The size of that client area; false before there is a form.
+  bool ClientSize(int& width, int& height) const;
 
   // TSplashHost. The picture never goes through the form (the browser
   // draws it), so there are no resources, files or decoder to offer.

@@ -23,7 +23,6 @@ class TWebWaveOut final : public TWaveOutDevice {
   void UnprepareHeader(TWaveHeader* header) override { header->Flags &= ~WHDR_PREPARED; }
 
   void Write(TWaveHeader* header) override {
-    header->Flags |= WHDR_INQUEUE;
     FQueue.Push(header);
     halvek_audio_write(FGeneration, reinterpret_cast<const std::int16_t*>(header->Data),
                        static_cast<int>(header->BufferLength / 2));
