@@ -17,6 +17,7 @@ set(HALVEK_RC_INPUTS ${CMAKE_BINARY_DIR}/halvek.manifest)
 
 set(icon_group "")
 set(icon_count 0)
+set(icon_pngs "")
 foreach(size 16 32 48 64 128 256)
   set(png ${CMAKE_SOURCE_DIR}/assets/icons/halvek-${size}.png)
   if(EXISTS ${png})
@@ -29,9 +30,10 @@ foreach(size 16 32 48 64 128 256)
     math(EXPR extent "${side} * 256 + ${side}")
     string(APPEND assets_rc "${id} 3 \"${png}\"\n")
     string(APPEND icon_group ",\n  ${extent}, 0, 1, 32, ${bytes}L, ${id}")
-    list(APPEND HALVEK_RC_INPUTS ${png})
+    list(APPEND icon_pngs ${png})
   endif()
 endforeach()
+list(APPEND HALVEK_RC_INPUTS ${icon_pngs})
 if(icon_count GREATER 0)
   string(APPEND assets_rc "1 14\nBEGIN\n  0, 1, ${icon_count}${icon_group}\nEND\n")
 endif()
@@ -43,9 +45,10 @@ if(HALVEK_EMBED_SPLASH AND EXISTS ${splash_png})
 endif()
 
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/halvek_assets.rc CONTENT "${assets_rc}")
-# The icons' sizes are written into the text above.
+# The icons' sizes are written into the text above; the other inputs are
+# only read by the resource compiler.
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${HALVEK_RC_INPUTS})
+  ${icon_pngs})
 list(APPEND HALVEK_RC_INPUTS ${CMAKE_BINARY_DIR}/halvek_assets.rc)
 
 function(halvek_windows_resources target)

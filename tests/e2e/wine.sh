@@ -62,11 +62,6 @@ prepare_prefix() {
   touch "$WINEPREFIX/.halvek-ready"
 }
 
-# find_window NAME_REGEX: sets WINDOW to the first viewable window so named.
-find_window() {
-  WINDOW="$(timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
-  [ -n "$WINDOW" ]
-}
 # geometry WINDOW: sets GX GY GW GH (the X window, Wine's frame included).
 geometry() {
   GX="" GY="" GW="" GH=""
@@ -77,12 +72,6 @@ geometry() {
   [ -n "$GH" ]
 }
 shot() { screenshot "$1" "$E2E_TMP/shot.png"; }
-# Pixels of the last shot's region WxH+X+Y within 8% of COLOUR (0 when the
-# shot cannot be read).
-count_colour() {
-  convert "$E2E_TMP/shot.png" -crop "$1" +repage -fuzz 8% -fill white -opaque "$2" \
-    -fill black +opaque white -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
-}
 # The parts of a screen that move with the clock, blacked out before a
 # comparison: on the title the blinking prompt and the pulsing credit line.
 masks() {
@@ -140,7 +129,7 @@ stop_game() {
 find_wine_window() {
   find_game_window
   local game="$WINDOW_ID"
-  find_window '^Starting HALVEK$' && fail "the splash is still up beside the game window"
+  splash_shown && fail "the splash is still up beside the game window"
   WINDOW="$game"
   poll 5 geometry "$WINDOW" || fail "cannot read the game window's geometry"
   BORDER=$(((GW - 1024) / 2))
@@ -155,8 +144,7 @@ prepare_prefix
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 wine "$exe" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" ||
   status=$?
-wineserver -k >/dev/null 2>&1
-wineserver -w
+stop_game
 [ "$status" = 1 ] || fail "exit code $status without a display, wanted 1"
 said="$(tr -d '\r' <"$E2E_TMP/game.err" | grep 'halvek:')"
 [ "$said" = "halvek: cannot open a window: no display" ] ||
@@ -177,12 +165,12 @@ data[at:at + 8] = bytes(8)
 open(sys.argv[2], "wb").write(data)
 EOF
   start_wine_game "$E2E_TMP/damaged/halvek.exe"
-  poll 30 find_window '^Starting HALVEK$' || fail "the damaged program showed no splash"
+  poll 30 splash_shown || fail "the damaged program showed no splash"
   expected="halvek: cannot show splash picture built-in SPLASH_IMG: not a PNG picture"
   poll 5 grep -qF "$expected" "$E2E_TMP/game.err" || fail "the damaged program did not say: $expected"
   damaged_splash() {
-    shot "$WINDOW" || return 1
-    [ "$(count_colour 920x36+20+489 '#5AF5FF')" -gt 30 ] &&
+    shot "$SPLASH_ID" || return 1
+    splash_title_shown "$E2E_TMP/shot.png" &&
       [ "$(convert "$E2E_TMP/shot.png" -crop 960x480+0+0 -format '%[fx:maxima==0]' info:)" = 1 ]
   }
   poll 5 damaged_splash || fail "the damaged program's splash is not black apart from its title"
@@ -197,13 +185,13 @@ start_wine_game "$exe"
 
 # The splash: a borderless 960 x 540 popup in the middle of the screen, the
 # picture over most of it and the title line in cyan near its bottom.
-poll 30 find_window '^Starting HALVEK$' || fail "no splash window appeared"
-poll 5 geometry "$WINDOW" || fail "cannot read the splash window's geometry"
+poll 30 splash_shown || fail "no splash window appeared"
+poll 5 geometry "$SPLASH_ID" || fail "cannot read the splash window's geometry"
 [ "$GW" = 960 ] && [ "$GH" = 540 ] || fail "splash is ${GW}x$GH, wanted 960x540"
 [ "$GX" = 480 ] && [ "$GY" = 330 ] || fail "splash at +$GX+$GY, wanted +480+330"
 splash_drawn() {
-  shot "$WINDOW" || return 1
-  [ "$(count_colour 920x36+20+489 '#5AF5FF')" -gt 30 ] &&
+  shot "$SPLASH_ID" || return 1
+  splash_title_shown "$E2E_TMP/shot.png" &&
     [ "$(convert "$E2E_TMP/shot.png" -crop 960x480+0+0 -format '%[fx:mean>0.02]' info:)" = 1 ]
 }
 poll 5 splash_drawn || fail "the splash shows no picture or no title"
@@ -267,10 +255,10 @@ grep -qi "halvek:" "$E2E_TMP/game.err" && fail "the game reported a problem: $(g
 pressed=0
 for _ in 1 2 3 4 5; do
   start_wine_game "$exe"
-  poll 30 find_window '^Starting HALVEK$' || fail "no splash window appeared"
-  found="${EPOCHREALTIME//[!0-9]/}"
-  poll 5 has_keyboard "$WINDOW" || fail "the splash never got the keyboard"
-  if [ $((${EPOCHREALTIME//[!0-9]/} - found)) -lt 1500000 ]; then
+  poll 30 splash_shown || fail "no splash window appeared"
+  found="$(now_ms)"
+  poll 5 has_keyboard "$SPLASH_ID" || fail "the splash never got the keyboard"
+  if [ $(($(now_ms) - found)) -lt 1500 ]; then
     timeout 5 xdotool keydown Escape 2>/dev/null
     pressed=1
     break
@@ -281,7 +269,7 @@ done
 quit_by_escape() {
   game_exited && fail "Escape held over the splash quit the game (exit code $GAME_STATUS)"
 }
-poll 15 find_window '^HALVEK' || { quit_by_escape; fail "no game window after Escape on the splash"; }
+poll 15 game_window_shown || { quit_by_escape; fail "no game window after Escape on the splash"; }
 find_wine_window
 poll 10 has_keyboard "$WINDOW" || fail "with Escape held, the game window never got the keyboard"
 sleep 0.3
@@ -303,9 +291,10 @@ stop_game
 stop_display
 start_xvfb 1366x768x24
 start_wine_game "$exe"
-poll 30 find_window '^Starting HALVEK$' || fail "no splash window appeared on the 1366x768 screen"
+poll 30 splash_shown || fail "no splash window appeared on the 1366x768 screen"
 timeout 5 xdotool mousemove 683 384 click 1 2>/dev/null
-poll 15 find_window '^HALVEK' || fail "no game window on the 1366x768 screen"
+poll 15 game_window_shown || fail "no game window on the 1366x768 screen"
+WINDOW="$WINDOW_ID"
 poll 5 geometry "$WINDOW" || fail "cannot read the game window's geometry"
 [ "$GX" -ge 0 ] && [ "$GY" -ge 0 ] && [ $((GX + GW)) -le 1366 ] && [ $((GY + GH)) -le 768 ] ||
   fail "on a 1366x768 screen the game window is ${GW}x$GH+$GX+$GY, not within it"

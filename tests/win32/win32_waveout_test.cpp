@@ -5,6 +5,7 @@
 #include "app/form.h"
 #include "platform/headless/headless_host.h"
 #include "platform/win32/win32_waveout.h"
+#include "support/voices.h"
 // clang-format on
 
 #include <gtest/gtest.h>
@@ -259,13 +260,6 @@ class TWaveOutHost : public THeadlessHost {
  private:
   const TWinMmApi& FApi;
 };
-
-// Sound from the first buffer on, so that each block differs.
-void FireVoices(TForm1& f) {
-  f.StartLaserVoice();
-  f.KickExplosionVoice();
-  f.StartFanfareVoice();
-}
 
 class Win32AudioFake : public ::testing::Test {
  protected:

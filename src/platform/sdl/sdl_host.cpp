@@ -7,6 +7,7 @@
 #include <exception>
 #include <limits>
 
+#include "platform/pad_keys.h"
 #include "platform/sdl/sdl_waveout.h"
 #include "platform/sdl/sdl_x11.h"
 
@@ -396,32 +397,17 @@ bool TSdlHost::ControllerHeld(int virtualKey) const {
     auto button = [c](SDL_GameControllerButton b) {
       return SDL_GameControllerGetButton(c, b) != 0;
     };
-    auto axis = [c](SDL_GameControllerAxis a) { return int{SDL_GameControllerGetAxis(c, a)}; };
-    bool held = false;
-    switch (virtualKey) {
-      case vk::Left:
-        held = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) ||
-               axis(SDL_CONTROLLER_AXIS_LEFTX) < -kStickDeadZone;
-        break;
-      case vk::Right:
-        held = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) ||
-               axis(SDL_CONTROLLER_AXIS_LEFTX) > kStickDeadZone;
-        break;
-      case vk::Up:
-        held = button(SDL_CONTROLLER_BUTTON_DPAD_UP) ||
-               axis(SDL_CONTROLLER_AXIS_LEFTY) < -kStickDeadZone;
-        break;
-      case vk::Down:
-        held = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) ||
-               axis(SDL_CONTROLLER_AXIS_LEFTY) > kStickDeadZone;
-        break;
-      case vk::Space:
-        held = button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_START);
-        break;
-      default:
-        break;
-    }
-    if (held) return true;
+    TPadReading pad;
+    pad.Up = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    pad.Down = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    pad.Left = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    pad.Right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    pad.A = button(SDL_CONTROLLER_BUTTON_A);
+    pad.Start = button(SDL_CONTROLLER_BUTTON_START);
+    // SDL's stick y already grows downwards.
+    pad.StickX = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
+    pad.StickY = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
+    if (PadHoldsKey(pad, virtualKey)) return true;
   }
   return false;
 }

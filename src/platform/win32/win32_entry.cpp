@@ -13,22 +13,14 @@ namespace halvek {
 
 namespace {
 
-// stdout and stderr as the tests and a console see them; a program started
-// from Explorer has neither, so its help and its usage come in a box.
-void ShowText(const std::string& text, HANDLE stream, UINT icon) {
-  if (StderrLeadsSomewhere(stream)) {
-    std::fputs(text.c_str(), stream == GetStdHandle(STD_ERROR_HANDLE) ? stderr : stdout);
-    return;
-  }
-  MessageBoxW(nullptr, Utf8ToWide(text).c_str(), L"HALVEK", MB_OK | icon | MB_SETFOREGROUND);
-}
-
+// A program started from Explorer has no console: its help and its usage
+// come in a box.
 void WriteOut(const std::string& text) {
-  ShowText(text, GetStdHandle(STD_OUTPUT_HANDLE), MB_ICONINFORMATION);
+  WriteOrShow(text, stdout, STD_OUTPUT_HANDLE, MB_ICONINFORMATION);
 }
 
 void WriteErr(const std::string& text) {
-  ShowText(text, GetStdHandle(STD_ERROR_HANDLE), MB_ICONERROR);
+  WriteOrShow(text, stderr, STD_ERROR_HANDLE, MB_ICONERROR);
 }
 
 int Play(const TCommandLine& line) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/win32/win32_splash.h"
 #include "platform/win32/win32_waveout.h"
 
 namespace halvek {
@@ -106,8 +107,8 @@ TTimerPeriod::~TTimerPeriod() {
 void ReportWin32Problem(const char* what) {
   char line[512];
   std::snprintf(line, sizeof line, "halvek: %s\n", what);
-  std::fputs(line, stderr);
-  std::fflush(stderr);
+  // Never a box: the program goes on.
+  WriteToStd(line, stderr, STD_ERROR_HANDLE);
   OutputDebugStringA(line);
 }
 

@@ -190,16 +190,28 @@ bool StderrLeadsSomewhere(HANDLE stderrHandle) {
   return GetFileType(stderrHandle) != FILE_TYPE_UNKNOWN;
 }
 
+bool WriteToStd(const std::string& text, std::FILE* stream, DWORD stdHandleId) {
+  if (!StderrLeadsSomewhere(GetStdHandle(stdHandleId))) return false;
+  std::fputs(text.c_str(), stream);
+  std::fflush(stream);
+  return true;
+}
+
+bool WriteOrShow(const std::string& text, std::FILE* stream, DWORD stdHandleId, UINT icon,
+                 std::string_view boxText) {
+  if (WriteToStd(text, stream, stdHandleId)) return true;
+  const std::string shown(boxText.empty() ? std::string_view(text) : boxText);
+  MessageBoxW(nullptr, Utf8ToWide(shown).c_str(), L"HALVEK", MB_OK | icon | MB_SETFOREGROUND);
+  return false;
+}
+
 void ReportStartupProblem(const std::string& line) {
   const std::string text = line + "\n";
-  std::fputs(text.c_str(), stderr);
-  std::fflush(stderr);
   OutputDebugStringA(text.c_str());
-  if (StderrLeadsSomewhere(GetStdHandle(STD_ERROR_HANDLE))) return;
   constexpr std::string_view prefix = "halvek: ";
-  const std::string shown = line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line;
-  MessageBoxW(nullptr, Utf8ToWide(shown).c_str(), L"HALVEK",
-              MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+  std::string_view shown = line;
+  if (shown.substr(0, prefix.size()) == prefix) shown.remove_prefix(prefix.size());
+  WriteOrShow(text, stderr, STD_ERROR_HANDLE, MB_ICONERROR | MB_TOPMOST, shown);
 }
 
 HFONT CreateTitleFont(const TSplashFont& font, UINT dpi) {

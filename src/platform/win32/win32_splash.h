@@ -8,8 +8,10 @@
 #undef FindResource
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/splash_host.h"
@@ -85,6 +87,15 @@ void ReportStartupProblem(const std::string& line);
 // from a console, a script or a test it has one of those. So only a player
 // gets the box, and no script or test ever waits on one.
 bool StderrLeadsSomewhere(HANDLE stderrHandle);
+
+// Text for the user on stdout or stderr: `stream`, whose handle is
+// GetStdHandle(stdHandleId). WriteToStd writes it only when that handle
+// leads somewhere; WriteOrShow shows it in a message box with `icon` (and
+// any other MB_ style) when it does not, `boxText` instead when given. Both
+// return whether the text went to the stream.
+bool WriteToStd(const std::string& text, std::FILE* stream, DWORD stdHandleId);
+bool WriteOrShow(const std::string& text, std::FILE* stream, DWORD stdHandleId, UINT icon,
+                 std::string_view boxText = {});
 
 // UTF-8 to and from the system's UTF-16.
 std::wstring Utf8ToWide(const std::string& text);

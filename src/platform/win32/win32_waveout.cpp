@@ -130,8 +130,7 @@ class TWin32WaveOut final : public TWaveOutDevice {
 
   void Close() override {
     // No write from here on, and none under way while the device closes.
-    FStopping.store(true);
-    WaitFor([this] { return FInProc.load() == 0; });
+    Quiesce();
     MMRESULT result = FApi.Close(FHandle);
     if (result == WAVERR_STILLPLAYING) {
       Stop();
@@ -145,13 +144,18 @@ class TWin32WaveOut final : public TWaveOutDevice {
   }
 
  private:
+  // Refuses writes from now on. A refill that is writing its buffer again
+  // finishes first; any later one leaves its buffer where it is. True when
+  // that happened in time.
+  bool Quiesce() {
+    FStopping.store(true);
+    return WaitFor([this] { return FInProc.load() == 0; });
+  }
+
   // Leaves writes refused; true when every buffer came back and went
   // through the procedure in time.
   bool Stop() {
-    FStopping.store(true);
-    // A refill that is writing its buffer again finishes first; any later
-    // one leaves its buffer where it is.
-    const bool quiet = WaitFor([this] { return FInProc.load() == 0; });
+    const bool quiet = Quiesce();
     FApi.Reset(FHandle);
     // Every queued buffer comes back through the callback and our thread.
     const bool drained = WaitFor([this] { return FQueued.load() == 0 && FInProc.load() == 0; });

@@ -1,46 +1,24 @@
 #include "platform/win32/win32_xinput.h"
 
-#include "platform/host.h"
+#include "platform/pad_keys.h"
 
 namespace halvek {
 
 namespace {
 
-unsigned KeyBit(int virtualKey) {
-  switch (virtualKey) {
-    case vk::Left:
-      return 1u;
-    case vk::Right:
-      return 2u;
-    case vk::Up:
-      return 4u;
-    case vk::Down:
-      return 8u;
-    case vk::Space:
-      return 16u;
-    default:
-      return 0u;
-  }
-}
-
-bool PadHolds(const XINPUT_GAMEPAD& pad, int virtualKey) {
-  constexpr int dead = TXInputPads::kStickDeadZone;
+TPadReading Reading(const XINPUT_GAMEPAD& pad) {
   auto button = [&pad](WORD b) { return (pad.wButtons & b) != 0; };
-  switch (virtualKey) {
-    case vk::Left:
-      return button(XINPUT_GAMEPAD_DPAD_LEFT) || pad.sThumbLX < -dead;
-    case vk::Right:
-      return button(XINPUT_GAMEPAD_DPAD_RIGHT) || pad.sThumbLX > dead;
-    // XInput's stick y grows upwards, SDL's downwards.
-    case vk::Up:
-      return button(XINPUT_GAMEPAD_DPAD_UP) || pad.sThumbLY > dead;
-    case vk::Down:
-      return button(XINPUT_GAMEPAD_DPAD_DOWN) || pad.sThumbLY < -dead;
-    case vk::Space:
-      return button(XINPUT_GAMEPAD_A) || button(XINPUT_GAMEPAD_START);
-    default:
-      return false;
-  }
+  TPadReading r;
+  r.Up = button(XINPUT_GAMEPAD_DPAD_UP);
+  r.Down = button(XINPUT_GAMEPAD_DPAD_DOWN);
+  r.Left = button(XINPUT_GAMEPAD_DPAD_LEFT);
+  r.Right = button(XINPUT_GAMEPAD_DPAD_RIGHT);
+  r.A = button(XINPUT_GAMEPAD_A);
+  r.Start = button(XINPUT_GAMEPAD_START);
+  r.StickX = pad.sThumbLX;
+  // XInput's stick y grows upwards.
+  r.StickY = -int{pad.sThumbLY};
+  return r;
 }
 
 }  // namespace
@@ -67,11 +45,11 @@ TXInputGetState SystemXInput() {
 }
 
 bool TXInputPads::Drives(int virtualKey) {
-  return KeyBit(virtualKey) != 0;
+  return PadKeyBit(virtualKey) != 0;
 }
 
 bool TXInputPads::Held(int virtualKey, ULONGLONG nowMs) {
-  const unsigned bit = KeyBit(virtualKey);
+  const unsigned bit = PadKeyBit(virtualKey);
   if (bit == 0 || FGetState == nullptr) return false;
   if ((FAsked & bit) != 0) {
     Poll(nowMs);
@@ -100,7 +78,7 @@ void TXInputPads::Poll(ULONGLONG nowMs) {
 
 bool TXInputPads::HeldNow(int virtualKey) const {
   for (const TSlot& slot : FSlots) {
-    if (slot.Connected && PadHolds(slot.Pad, virtualKey)) return true;
+    if (slot.Connected && PadHoldsKey(Reading(slot.Pad), virtualKey)) return true;
   }
   return false;
 }

@@ -18,8 +18,6 @@ TXInputGetState SystemXInput();
 class TXInputPads {
  public:
   static constexpr int kSlots = XUSER_MAX_COUNT;
-  // Of 32767, as on the SDL backend.
-  static constexpr int kStickDeadZone = 8000;
   // Asking an empty slot is slow on Windows: one is probed again, for a pad
   // plugged in, this long after it was last found empty.
   static constexpr ULONGLONG kReprobeMs = 1000;
