@@ -99,8 +99,10 @@ measure() {
     -v threads="$(status_field Threads)" -v gl="$(renderer_threads)" -v mode="$mode" 'BEGIN {
       fps = frames / t; per = frames > 0 ? main_ns / frames / 1000 : 0
       cpu = ticks / hz / t * 100
-      printf "%-10s %-9s %-11s %8.0f %12.1f %8.0f%% %8.1f %8d %6d\n", mode, size, label, fps, per,
-        cpu, rss / 1024, threads, gl
+      # Process CPU per frame from the counts themselves, for CHECK; -1 without frames.
+      proc = frames > 0 ? ticks / hz / frames * 1e6 : -1
+      printf "%-10s %-9s %-11s %8.0f %12.1f %8.0f%% %8.1f %8d %6d %12.1f\n", mode, size, label,
+        fps, per, cpu, rss / 1024, threads, gl, proc
     }' | tee -a "$tmp/figures"
 }
 
@@ -127,8 +129,8 @@ walk() {
   done
 }
 
-printf "%-10s %-9s %-11s %8s %12s %9s %8s %8s %6s\n" path size stage fps \
-  "main us/frm" "process" "RSS MB" threads gl
+printf "%-10s %-9s %-11s %8s %12s %9s %8s %8s %6s %12s\n" path size stage fps \
+  "main us/frm" "process" "RSS MB" threads gl "proc us/frm"
 for size in 1024x768 1920x1080; do
   mode=default
   walk
@@ -166,13 +168,14 @@ awk '
   $2 != "1024x768" { next }
   # Process CPU per presented frame: frames are not paced, so the share of
   # a core says little on its own on a busy machine.
-  $1 == "default" { cpu[$3] = ($6 + 0) / $4; rss[$3] = $7; gl[$3] = $9 }
-  $1 == "forced-shm" { shm[$3] = ($6 + 0) / $4 }
+  $1 == "default" { cpu[$3] = $10; rss[$3] = $7; gl[$3] = $9 }
+  $1 == "forced-shm" { shm[$3] = $10 }
   END {
     for (s in cpu) {
-      ok = cpu[s] <= 1.3 * shm[s] && rss[s] < 40 && gl[s] == 0
+      ok = cpu[s] >= 0 && (s in shm) && shm[s] >= 0 && cpu[s] <= 1.3 * shm[s] && rss[s] < 40 &&
+        gl[s] == 0
       printf "%-11s cpu/frame %6.1f us vs %6.1f us, %5.1f MB, %d renderer threads  %s\n", s,
-        cpu[s] * 1e4, shm[s] * 1e4, rss[s], gl[s], ok ? "ok" : "FAIL"
+        cpu[s], shm[s], rss[s], gl[s], ok ? "ok" : "FAIL"
       bad = bad || !ok
     }
     exit bad

@@ -13,14 +13,9 @@ class TKeyLatch {
   static constexpr int kKeys = 256;
 
   // Latches every key that held(virtualKey) reports down now, and only those.
-  // Nothing is latched while held runs, so it may read through Filter.
   template <typename THeld>
   void LatchHeld(THeld&& held) {
-    FLatched.fill(false);
-    for (int k = 0; k < kKeys; ++k) {
-      const bool down = held(k);
-      FLatched[k] = down;
-    }
+    for (int k = 0; k < kKeys; ++k) FLatched[k] = held(k);
   }
   void Latch(int virtualKey) {
     if (InRange(virtualKey)) FLatched[virtualKey] = true;

@@ -12,8 +12,6 @@ set -u
 source "$(dirname "$0")/lib.sh.inc"
 need_tools Xvfb xdotool xwininfo xprop import convert
 
-client_size_is() { [ "$(client_geometry "$WINDOW_ID" | cut -d+ -f1)" = "$1" ]; }
-
 # toggles_and_quits WINDOWED: the client area WINDOWED (WxH, or WxH+X+Y
 # where the place is known) before and after each toggle.
 toggles_and_quits() {

@@ -69,6 +69,5 @@ poll "$catch_up_seconds" playfield_shown ||
 caught_up=$((SECONDS - calm))
 expect_frame 1024 768 0 0 1024 768
 
-quit_with_escape 10
-[ "$GAME_STATUS" -eq 0 ] || fail "the game exited with $GAME_STATUS after Escape"
+quit_game 10
 echo "resize storm ok: $resizes resizes in ${storm_seconds}s, caught up ${caught_up}s later"

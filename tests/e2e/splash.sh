@@ -10,7 +10,6 @@ source "$(dirname "$0")/lib.sh.inc"
 need_tools Xvfb xdotool xwininfo xprop import convert compare
 
 SOURCE_DIR="$(cd "$(dirname "$0")/../.." && pwd)"
-BUILD_DIR="${2:-$E2E_TMP}"
 launch_and_find_splash() {
   start_game
   poll 10 splash_shown || fail "no splash window appeared"
@@ -44,7 +43,7 @@ echo "$props" | grep -Eq '_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x0, 0x0' ||
 poll 2 splash_shows_picture ||
   fail "the splash does not show the built-in picture (RMSE $(splash_picture_distance "$SPLASH_SHOT"))"
 splash_title_shown "$SPLASH_SHOT" || fail "no title line in the splash (only $SPLASH_INK pixels of #5AF5FF)"
-cp "$SPLASH_SHOT" "$BUILD_DIR/splash-screenshot.png" 2>/dev/null || true
+cp "$SPLASH_SHOT" "$E2E_BUILD/splash-screenshot.png" 2>/dev/null || true
 if [ "${HALVEK_UPDATE_DOCS:-0}" = 1 ]; then cp "$SPLASH_SHOT" "$SOURCE_DIR/docs/splash.png"; fi
 
 pressed_at="$(now_ms)"

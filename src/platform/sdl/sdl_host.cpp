@@ -91,9 +91,10 @@ void TSdlHost::Show() {
   // The keys that closed the splash may still be down: they count once let
   // go. SDL learns what is held only some events after the window has the
   // focus, and reads them as up until then, so on X the server is asked.
-  bool held[TKeyLatch::kKeys] = {};
-  if (X11KeysHeld(FWindow, held)) {
-    FHeldKeys.LatchHeld([&held](int virtualKey) { return held[virtualKey]; });
+  FServerAnswered = X11KeysHeld(FWindow, FServerHeld);
+  FServerAsked = true;
+  if (FServerAnswered) {
+    FHeldKeys.LatchHeld([this](int virtualKey) { return FServerHeld[virtualKey]; });
   } else {
     SDL_PumpEvents();
     FHeldKeys.LatchHeld([this](int virtualKey) { return RawKeyDown(virtualKey); });
@@ -129,6 +130,7 @@ void TSdlHost::HandleEvents() {
   // One pump, then what it brought: SDL_PollEvent would pump again for
   // every event, which in a flood of them keeps the next frame waiting.
   SDL_PumpEvents();
+  FServerAsked = false;
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
     HandleEvent(event);
@@ -174,12 +176,12 @@ void TSdlHost::HandleEvent(const SDL_Event& event) {
         ToggleFullscreen();
       } else if (IsReturnKey(event.key.keysym.scancode) && (event.key.keysym.mod & KMOD_ALT)) {
         // That Return belongs to the toggle, not to the game's fire key.
-        FSwallowedReturn = event.key.keysym.scancode;
+        FHeldKeys.Latch(vk::Return);
         ToggleFullscreen();
       }
       break;
     case SDL_KEYUP:
-      if (event.key.keysym.scancode == FSwallowedReturn) FSwallowedReturn = SDL_SCANCODE_UNKNOWN;
+      if (IsReturnKey(event.key.keysym.scancode)) FHeldKeys.Release(vk::Return);
       break;
     case SDL_KEYMAPCHANGED:
       UpdateLetterKeys();
@@ -215,9 +217,10 @@ void TSdlHost::ToggleFullscreen() {
     PlaceX11Window(FWindow, where);
   }
   // Whether or not SDL reports a size change, the next picture is drawn at
-  // the size the window has now.
+  // the size the window has now: by the end of HandleEvents, as one present
+  // with any SIZE_CHANGED the pump brings.
   SDL_PumpEvents();
-  if (FEvents != nullptr) Guarded([&] { FEvents->FormResize(); });
+  FResized = true;
 }
 
 bool TSdlHost::IsFullscreen() const {
@@ -310,9 +313,13 @@ void TSdlHost::PresentScreen() {
 
 bool TSdlHost::IsKeyDown(int virtualKey) const {
   if (FHeldKeys.Latched(virtualKey)) {
-    // Until SDL has caught up, only the server can say the key was let go.
-    bool held[TKeyLatch::kKeys] = {};
-    if (X11KeysHeld(FWindow, held)) return FHeldKeys.Filter(virtualKey, held[virtualKey]);
+    // Until SDL has caught up, only the server can say the key was let go;
+    // it is asked once per pass of events, however many keys are latched.
+    if (!FServerAsked) {
+      FServerAnswered = X11KeysHeld(FWindow, FServerHeld);
+      FServerAsked = true;
+    }
+    if (FServerAnswered) return FHeldKeys.Filter(virtualKey, FServerHeld[virtualKey]);
   }
   return FHeldKeys.Filter(virtualKey, RawKeyDown(virtualKey));
 }
@@ -331,8 +338,7 @@ bool TSdlHost::RawKeyDown(int virtualKey) const {
     case vk::Space:
       return keys[SDL_SCANCODE_SPACE] || ControllerHeld(virtualKey);
     case vk::Return:
-      return (keys[SDL_SCANCODE_RETURN] && FSwallowedReturn != SDL_SCANCODE_RETURN) ||
-             (keys[SDL_SCANCODE_KP_ENTER] && FSwallowedReturn != SDL_SCANCODE_KP_ENTER);
+      return keys[SDL_SCANCODE_RETURN] || keys[SDL_SCANCODE_KP_ENTER];
     case vk::Control:
       return keys[SDL_SCANCODE_LCTRL] || keys[SDL_SCANCODE_RCTRL];
     case vk::Escape:

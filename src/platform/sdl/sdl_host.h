@@ -65,7 +65,6 @@ class TSdlHost final : public THost {
 
   static constexpr int kMaxControllers = 8;
   // Stick travel (of 32767) that still counts as centred.
-  static constexpr int kStickDeadZone = 8000;
 
  private:
   // The keyboard and controllers as they are, before the latch.
@@ -94,10 +93,13 @@ class TSdlHost final : public THost {
   // Scancodes of the keys that carry A, D, W and S in the current layout.
   SDL_Scancode FLetterA = SDL_SCANCODE_A, FLetterD = SDL_SCANCODE_D;
   SDL_Scancode FLetterW = SDL_SCANCODE_W, FLetterS = SDL_SCANCODE_S;
-  // The Return of an Alt+Return counts as up until it is released.
-  SDL_Scancode FSwallowedReturn = SDL_SCANCODE_UNKNOWN;
-  // Keys already held when the window was shown; readings write it.
+  // Keys already held when the window was shown, and the Return of an
+  // Alt+Return; readings write it.
   mutable TKeyLatch FHeldKeys;
+  // What the X server last said is held, good until the next HandleEvents.
+  mutable bool FServerHeld[TKeyLatch::kKeys] = {};
+  mutable bool FServerAsked = false;
+  mutable bool FServerAnswered = false;
 
   // Where the window was before going fullscreen, for putting it back when
   // no window manager does.

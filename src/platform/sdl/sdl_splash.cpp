@@ -302,11 +302,7 @@ bool TSdlSplashHost::ReadFile(const std::string& path, std::vector<std::uint8_t>
     const std::uint64_t size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     ok = SplashFileReadable(S_ISREG(info.st_mode), size, error);
   }
-  if (ok) {
-    // A regular file reads as usual from here on.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-  }
+  if (ok) bytes.resize(static_cast<std::size_t>(info.st_size));
   std::size_t done = 0;
   while (ok && done < bytes.size()) {
     const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
