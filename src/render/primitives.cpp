@@ -186,12 +186,12 @@ void TForm1::DrawVecTextGlowCenteredAt(TCanvas& c, const char16_t* Text, double 
 // Halving is exact in binary, so 512 - w / 2 lands where (1024 - w) / 2 did.
 void TForm1::DrawVecTextCentered(TCanvas& c, const char16_t* Text, double Y, double Size,
                                  TColor Color) {
-  DrawVecTextCenteredAt(c, Text, kPlayfieldWidth / 2, Y, Size, Color);
+  DrawVecTextCenteredAt(c, Text, kPlayfieldWidth / 2.0, Y, Size, Color);
 }
 
 void TForm1::DrawVecTextGlowCentered(TCanvas& c, const char16_t* Text, double Y, double Size,
                                      TColor GlowColor, TColor Color) {
-  DrawVecTextGlowCenteredAt(c, Text, kPlayfieldWidth / 2, Y, Size, GlowColor, Color);
+  DrawVecTextGlowCenteredAt(c, Text, kPlayfieldWidth / 2.0, Y, Size, GlowColor, Color);
 }
 
 }  // namespace halvek
