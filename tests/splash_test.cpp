@@ -175,7 +175,7 @@ TEST(SplashFit, LargestUndistortedSizeAnchoredTopLeft) {
   };
   const TCase cases[] = {
       // 959.49 wide at full height: a whole pixel less, never stretched.
-      {"built-in 1672x941, a hair taller than 16:9", 1672, 941, 959, 540},
+      {"1672x941, a hair taller than 16:9", 1672, 941, 959, 540},
       {"exactly 16:9, smaller", 640, 360, 960, 540},
       {"exactly 16:9, larger", 3840, 2160, 960, 540},
       {"wide", 1920, 540, 960, 270},
@@ -629,17 +629,18 @@ TEST(SplashArtwork, CommittedFilesAreTheGeneratorsOutput) {
   }
 }
 
-TEST(SplashArtwork, BuiltInPictureIs1672By941TwentyFourBit) {
+TEST(SplashArtwork, BuiltInPictureIsTheWindowsSizeTwentyFourBit) {
   const auto bytes = ReadBytes(std::filesystem::path(HALVEK_SOURCE_DIR) / "assets/splash.png");
   ASSERT_GE(bytes.size(), 33u);
   TFakeSplashHost host;
   host.Resources["SPLASH_IMG"] = bytes;
   const auto form = Create(host);
-  EXPECT_EQ(form->FImage.Picture.Width(), 1672);
-  EXPECT_EQ(form->FImage.Picture.Height(), 941);
+  // Stored as large as it is shown, and no larger.
+  EXPECT_EQ(form->FImage.Picture.Width(), 960);
+  EXPECT_EQ(form->FImage.Picture.Height(), 540);
   EXPECT_EQ(bytes[24], 8) << "bit depth";
   EXPECT_EQ(bytes[25], 2) << "colour type: RGB, no alpha";
-  EXPECT_EQ(form->PictureRect(), (TSplashRect{0, 0, 959, 540}));
+  EXPECT_EQ(form->PictureRect(), (TSplashRect{0, 0, 960, 540}));
   // The browser places it from the header alone; it must land as here.
   int w = 0, h = 0;
   std::string error;

@@ -1,6 +1,5 @@
 // Draws the game's artwork with its own canvas and segment font: the splash
-// picture (1672 x 941, the splash window's shape) and the window icon in the
-// usual icon sizes. Everything is computed, nothing random or timed, so the
+// picture and the window icon in the usual icon sizes. Everything is computed, nothing random or timed, so the
 // same program always writes the same bytes.
 //
 //   make_artwork <folder>   writes <folder>/splash.png and
@@ -16,12 +15,18 @@
 #include "game/random.h"
 #include "lib/png_write.h"
 #include "render/palette.h"
+#include "splash/splash.h"
 
 namespace halvek {
 namespace {
 
+// The splash is laid out on a larger canvas than it is stored at: the
+// stored picture is the size the splash window shows it (any more is bytes
+// every download carries for nothing), averaged down from the layout.
 constexpr int kSplashWidth = 1672;
 constexpr int kSplashHeight = 941;
+constexpr int kStoredWidth = 960;
+constexpr int kStoredHeight = 540;
 constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
 
 constexpr double kPi = 3.14159265358979323846;
@@ -296,6 +301,17 @@ void DrawSplash(TBitmap& b) {
   Bloom(b, 3, 150, 14, 110);
 }
 
+// 64 levels a channel, the top bits repeated into the bottom ones so black
+// stays black and full stays full: the glow's faint tails are most of a
+// lossless file's bytes, and nobody sees their last two bits.
+void KeepSixBits(TBitmap& b) {
+  const std::size_t n = static_cast<std::size_t>(b.Width()) * b.Height() * 3;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int v = b.Data()[i] >> 2;
+    b.Data()[i] = static_cast<std::uint8_t>(v << 2 | v >> 4);
+  }
+}
+
 // The icon: the H of the title in a glowing frame, over a racing trail.
 void DrawIcon(TBitmap& b) {
   const int n = b.Width();
@@ -347,8 +363,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", (folder / "icons").c_str(), ec.message().c_str());
     return 1;
   }
-  TBitmap splash(kSplashWidth, kSplashHeight);
-  DrawSplash(splash);
+  TBitmap layout(kSplashWidth, kSplashHeight);
+  DrawSplash(layout);
+  TBitmap splash(kStoredWidth, kStoredHeight);
+  StretchArea(layout, splash, {0, 0, kStoredWidth, kStoredHeight});
+  KeepSixBits(splash);
   if (!WritePng((folder / "splash.png").string(), splash)) return 1;
   for (const int size : kIconSizes) {
     TBitmap icon(size, size);

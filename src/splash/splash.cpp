@@ -120,8 +120,8 @@ TAxis AreaAxis(int src, int dst) {
   return a;
 }
 
-// Averages the picture into rect of the window; parts of rect outside the
-// window are skipped.
+}  // namespace
+
 void StretchArea(const TBitmap& src, TBitmap& dst, const TSplashRect& rect) {
   const int sw = src.Width(), sh = src.Height();
   const int dw = rect.Width(), dh = rect.Height();
@@ -173,8 +173,6 @@ void StretchArea(const TBitmap& src, TBitmap& dst, const TSplashRect& rect) {
     }
   }
 }
-
-}  // namespace
 
 void TSplashHost::ReportProblem(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());

@@ -158,6 +158,10 @@ constexpr std::uint64_t kSplashMaxFileBytes = 32u << 20;
 // block start-up or never end. False with the reason otherwise.
 bool SplashFileReadable(bool regularFile, std::uint64_t size, std::string& error);
 
+// Averages src into rect of dst (a box filter, exact in area); parts of rect
+// outside dst are skipped.
+void StretchArea(const TBitmap& src, TBitmap& dst, const TSplashRect& rect);
+
 // The window's client area as it looks: its background colour with the
 // picture scaled into PictureRect (area-averaged). The title is the host's
 // to draw, in its own font. Sizes window to the client area.

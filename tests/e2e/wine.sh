@@ -157,7 +157,7 @@ if command -v python3 >/dev/null && python3 - "$exe" "$E2E_TMP/damaged/halvek.ex
 import struct, sys
 data = bytearray(open(sys.argv[1], "rb").read())
 at = data.find(b"\x89PNG\r\n\x1a\n")
-while at >= 0 and struct.unpack(">II", data[at + 16:at + 24]) != (1672, 941):
+while at >= 0 and struct.unpack(">II", data[at + 16:at + 24]) != (960, 540):
     at = data.find(b"\x89PNG\r\n\x1a\n", at + 8)
 if at < 0:
     sys.exit(1)

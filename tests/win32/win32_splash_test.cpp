@@ -275,8 +275,8 @@ TEST(Win32SplashHost, TheBuiltInPictureIsAResourceOfTheProgram) {
   TBitmap picture;
   std::string error;
   ASSERT_TRUE(host.DecodePng(data, size, picture, error)) << error;
-  EXPECT_EQ(picture.Width(), 1672);
-  EXPECT_EQ(picture.Height(), 941);
+  EXPECT_EQ(picture.Width(), 960);
+  EXPECT_EQ(picture.Height(), 540);
   EXPECT_FALSE(host.FindResource("NO_SUCH_IMG", data, size));
 }
 
