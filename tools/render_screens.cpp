@@ -32,6 +32,7 @@ bool WriteLayout(const std::string& path) {
       NAMED(kSweepDark),    NAMED(kTitleBoxCore),    NAMED(kPromptText),     NAMED(kHubHeadingText),
       NAMED(kHubBoxCore),   NAMED(kHubSelectedCore), NAMED(kHubClearedCore), NAMED(kStageClearText),
       NAMED(kGameOverText), NAMED(kArenaFrameCore),  NAMED(kZelCoreBoxCore), NAMED(kMazeWallCore),
+      NAMED(kPlayerCore),   NAMED(kPlayerShotCore),
   };
 #undef NAMED
   std::fprintf(f, "{\n  \"palette\": {");

@@ -41,9 +41,21 @@ KEYS = {
     "Tab": {"key": "Tab", "code": "Tab", "windowsVirtualKeyCode": 9},
     "PageDown": {"key": "PageDown", "code": "PageDown", "windowsVirtualKeyCode": 34},
 }
-for _letter in "adswx":
+for _letter in "adswxm":
     KEYS[_letter] = {"key": _letter, "code": "Key" + _letter.upper(),
                      "windowsVirtualKeyCode": ord(_letter.upper()), "text": _letter}
+
+
+# Bytes in the page as deflated base64, for the way out: the game's screens
+# are mostly black, and megabytes through the protocol take a while.
+PACK = """async (bytes) => {
+    const packed = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
+    const out = new Uint8Array(await new Response(packed).arrayBuffer());
+    let text = '';
+    for (let i = 0; i < out.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, out.subarray(i, i + 0x8000));
+    return btoa(text);
+}"""
 
 
 class Timeout(AssertionError):
@@ -63,12 +75,18 @@ def poll(condition, timeout, what, interval=0.05):
 
 
 class Site:
-    """The site folder on 127.0.0.1, on a port the system picks."""
+    """The site folder on 127.0.0.1, on a port the system picks; headers
+    (name: value) go with every answer."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, headers=None):
         class Quiet(http.server.SimpleHTTPRequestHandler):
             def log_message(self, *args):
                 pass
+
+            def end_headers(self):
+                for name, value in (headers or {}).items():
+                    self.send_header(name, value)
+                super().end_headers()
 
         handler = functools.partial(Quiet, directory=folder)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
@@ -145,8 +163,8 @@ class Browser:
             if "method" in reply:
                 self.events.setdefault(reply.get("sessionId"), []).append(reply)
 
-    def new_page(self, url, width=1024, height=768, before=None):
-        return GamePage(self, url, width, height, before)
+    def new_page(self, url, width=1024, height=768, before=None, **device):
+        return GamePage(self, url, width, height, before, **device)
 
     def close(self):
         try:
@@ -165,8 +183,11 @@ class Browser:
 class Page:
     """One tab, its console watched from the start."""
 
-    def __init__(self, browser, url, width, height, before=None):
-        """before: JavaScript that runs in the page ahead of its own."""
+    def __init__(self, browser, url, width, height, before=None, scale=1, touch=False,
+                 network=None):
+        """before: JavaScript that runs in the page ahead of its own; scale:
+        the device pixel ratio; touch: a phone's touch screen instead of a
+        mouse; network: (bits a second, round trip in ms) of a slow link."""
         self.browser = browser
         self.closed = False
         self.target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
@@ -176,6 +197,14 @@ class Page:
             self.call(domain + ".enable")
         # Every page loads the site afresh, as a first visit does.
         self.call("Network.setCacheDisabled", {"cacheDisabled": True})
+        if network:
+            bits, latency = network
+            self.call("Network.emulateNetworkConditions",
+                      {"offline": False, "latency": latency, "downloadThroughput": bits / 8,
+                       "uploadThroughput": bits / 8})
+        self.scale, self.mobile = scale, touch
+        if touch:
+            self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         self.set_size(width, height)
         if before:
             self.call("Page.addScriptToEvaluateOnNewDocument", {"source": before})
@@ -210,7 +239,8 @@ class Page:
     def set_size(self, width, height):
         self.width, self.height = width, height
         self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                  {"width": width, "height": height, "deviceScaleFactor": self.scale,
+                   "mobile": self.mobile})
 
     def wait(self, expression, timeout, what):
         """Polls a JavaScript expression until it is true; returns its value."""
@@ -232,6 +262,31 @@ class Page:
         self.key(name, True)
         self.key(name, False)
 
+    def touches(self, kind, points):
+        """One touch event: kind is touchStart, touchMove or touchEnd, points
+        the {id: (x, y)} of every finger still on the screen after it."""
+        self.call("Input.dispatchTouchEvent",
+                  {"type": kind, "touchPoints": [{"x": x, "y": y, "id": i}
+                                                 for i, (x, y) in points.items()]})
+
+    def tap_at(self, x, y):
+        self.touches("touchStart", {0: (x, y)})
+        self.touches("touchEnd", {})
+
+    def box(self, selector):
+        """(left, top, right, bottom) of an element on the page, in CSS pixels."""
+        return tuple(self.evaluate("""(() => { const r = document.querySelector(%s)
+            .getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; })()"""
+                                   % json.dumps(selector)))
+
+    def screenshot_lit(self):
+        """Whether a screenshot of the page, a tenth of its size, has any
+        pixel that is not black."""
+        shot = self.call("Page.captureScreenshot", {
+            "format": "png", "clip": {"x": 0, "y": 0, "width": self.width,
+                                      "height": self.height, "scale": 0.1}})
+        return any(png_pixels(base64.b64decode(shot["data"])))
+
     def click(self, x, y):
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent",
@@ -240,9 +295,7 @@ class Page:
     # ---- what the page shows ----
 
     def canvas_rgb(self, selector="#canvas"):
-        """(width, height, bytes): the canvas as R, G, B bytes, row by row.
-        Compressed on the way: the game's screens are mostly black, and
-        megabytes through the protocol take a while."""
+        """(width, height, bytes): the canvas as R, G, B bytes, row by row."""
         value = self.evaluate("""(async () => {
             const c = document.querySelector(%s);
             const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
@@ -250,14 +303,38 @@ class Page:
             for (let i = 0, j = 0; i < d.length; i += 4, j += 3) {
               rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2];
             }
-            const packed = new Blob([rgb]).stream().pipeThrough(new CompressionStream('deflate'));
-            const bytes = new Uint8Array(await new Response(packed).arrayBuffer());
-            let text = '';
-            for (let i = 0; i < bytes.length; i += 0x8000)
-              text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-            return [c.width, c.height, btoa(text)];
-        })()""" % json.dumps(selector), await_promise=True)
+            return [c.width, c.height, await (%s)(rgb)];
+        })()""" % (json.dumps(selector), PACK), await_promise=True)
         return value[0], value[1], zlib.decompress(base64.b64decode(value[2]))
+
+    def playfield_rgb(self):
+        """(width, height, bytes) of the game's 1024 x 768 playfield, taken
+        back out of the canvas at whatever size the game drew it: each
+        playfield pixel from a canvas pixel that the game's scaling filled
+        from it (it repeats pixels, never blends them)."""
+        value = self.evaluate("""(async () => {
+            const c = document.getElementById('canvas'), w = c.width, h = c.height;
+            // Where the game puts the playfield: as large as fits, centred,
+            // the edges rounded half to even.
+            const even = (v) => { const r = Math.round(v);
+              return Math.abs(v % 1) === 0.5 && r % 2 ? r - 1 : r; };
+            const s = Math.min(w / 1024, h / 768), dw = 1024 * s, dh = 768 * s;
+            const left = even((w - dw) / 2), top = even((h - dh) / 2);
+            const right = even((w - dw) / 2 + dw), bottom = even((h - dh) / 2 + dh);
+            const d = c.getContext('2d').getImageData(0, 0, w, h).data;
+            const rgb = new Uint8Array(1024 * 768 * 3);
+            for (let y = top; y < bottom; ++y) {
+              const sy = Math.floor((2 * (y - top) + 1) * 768 / (2 * (bottom - top)));
+              for (let x = left; x < right; ++x) {
+                const sx = Math.floor((2 * (x - left) + 1) * 1024 / (2 * (right - left)));
+                const i = (y * w + x) * 4, j = (sy * 1024 + sx) * 3;
+                rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2];
+              }
+            }
+            return [[left, top, right, bottom], await (%s)(rgb)];
+        })()""" % PACK, await_promise=True)
+        self.picture = value[0]
+        return 1024, 768, zlib.decompress(base64.b64decode(value[1]))
 
     def canvas_ppm(self, path, selector="#canvas"):
         width, height, rgb = self.canvas_rgb(selector)
@@ -270,6 +347,40 @@ class Page:
         if not self.closed:
             self.closed = True
             self.browser.call("Target.closeTarget", {"targetId": self.target})
+
+
+def png_pixels(data):
+    """The colour bytes (alpha left out) of an 8-bit RGB or RGBA PNG."""
+    pos, idat = 8, b""
+    while pos < len(data):
+        length = int.from_bytes(data[pos:pos + 4], "big")
+        kind, chunk = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height = int.from_bytes(chunk[:4], "big"), int.from_bytes(chunk[4:8], "big")
+            channels = {2: 3, 6: 4}[chunk[9]]
+        elif kind == b"IDAT":
+            idat += chunk
+        pos += 12 + length
+    raw, stride, out = zlib.decompress(idat), width * channels, bytearray()
+    prev = bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b, c = prev[i], prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        out += bytes(v for i, v in enumerate(line) if channels == 3 or i % 4 != 3)
+        prev = line
+    return bytes(out)
 
 
 def screen_is(*names):
@@ -286,10 +397,11 @@ def selected_sector(s):
 
 class GamePage(Page):
     """The game in a tab: its screens as probe.py reads them (SCREEN,
-    SCORE, DISCS, LEVEL, BOXES, ...), at the playfield's own size."""
+    SCORE, DISCS, LEVEL, BOXES, ...), taken back to the playfield's own
+    size from whatever size the page draws it at."""
 
-    def __init__(self, *args):
-        super().__init__(*args)
+    def __init__(self, *args, **device):
+        super().__init__(*args, **device)
         self.scratch = tempfile.mkdtemp(prefix="halvek-web-")
         try:
             self.wait("!!(window.Module && Module.halvek)", 30, "the game's page")
@@ -307,11 +419,17 @@ class GamePage(Page):
         start = self.evaluate("Module.halvek.presents")
         self.wait("Module.halvek.presents >= %d" % (start + n), 10, "%d frames" % n)
 
-    def state(self):
+    def shot(self):
+        """The playfield as probe.py reads it."""
         path = os.path.join(self.scratch, "snap.ppm")
-        if self.canvas_ppm(path) != (1024, 768):
-            raise AssertionError("the canvas is not the playfield's size")
-        return probe.state(probe.Shot(path))
+        width, height, rgb = self.playfield_rgb()
+        with open(path, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (width, height))
+            f.write(rgb)
+        return probe.Shot(path)
+
+    def state(self):
+        return probe.state(self.shot())
 
     def until(self, test, timeout, what):
         """Reads the screen until test(state) holds; returns that state."""

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The web build in a real Chromium: the page loads without a console error,
-the splash shows and goes, the title screen is the golden frame, the keys
-play the game, the canvas letterboxes at any size, the sound stream carries
-the game's samples to Web Audio without a gap, and a page that loses the
-focus lets go of every key.
+under a strict content policy too, shows something at once on a slow link
+and says in words what stops it; the splash shows and goes, the title
+screen is the golden frame, the keys, a phone's touch controls and a game
+pad play the game, the canvas letterboxes at any size, the sound stream
+carries the game's samples to Web Audio without a gap, and a page that
+loses the focus lets go of every key.
 
   web_test.py SITE_FOLDER [unittest arguments]
 
@@ -24,7 +26,8 @@ from browser import KEYS, Browser, Page, Site, Timeout, poll, screen_is, selecte
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 
-import sound_check  # noqa: E402  (tools/e2e, on the path through browser)
+import probe  # noqa: E402  (tools/e2e, on the path through browser)
+import sound_check  # noqa: E402
 
 SITE = None
 SERVER = None
@@ -59,8 +62,8 @@ def base64_of(*path):
 
 
 class GameCase(unittest.TestCase):
-    def open(self, query="", width=1024, height=768, before=None):
-        page = BROWSER.new_page(SERVER.url + query, width, height, before)
+    def open(self, query="", width=1024, height=768, before=None, server=None, **device):
+        page = BROWSER.new_page((server or SERVER).url + query, width, height, before, **device)
         self.addCleanup(lambda: page.closed or self.finish(page))
         return page
 
@@ -95,10 +98,9 @@ class PageTest(GameCase):
         page = self.open()
         page.wait("Module.halvek.marks.splashPicture > 0", 30, "the splash picture")
         self.load_checks(page)
-        # The built-in picture is 1672 x 941: scaled to fit 960 x 540, it
-        # fills 959 x 540 from the top-left corner. The title goes over it in
-        # its label at (20, 489), 920 x 36, in #5AF5FF.
-        splash = page.evaluate("halvekChecks.splash('%s', [0, 0, 959, 540], [20, 489, 920, 36],"
+        # The picture is 960 x 540, the splash's own size. The title goes
+        # over it in its label at (20, 489), 920 x 36, in #5AF5FF.
+        splash = page.evaluate("halvekChecks.splash('%s', [0, 0, 960, 540], [20, 489, 920, 36],"
                                " 0x5AF5FF)" % base64_of("assets", "splash.png"),
                                await_promise=True)
         self.assertLess(splash["rms"], 0.02, "the splash does not show the built-in picture")
@@ -145,21 +147,89 @@ class PageTest(GameCase):
                 self.finish(page)
 
 
-    def test_a_site_without_its_wasm_says_so(self):
-        with tempfile.TemporaryDirectory() as broken:
-            for name in ("index.html", "halvek.js"):
-                shutil.copy(os.path.join(SITE, name), broken)
-            server = Site(broken)
-            try:
-                page = Page(BROWSER, server.url, 1024, 768)
+    def test_the_full_screen_button(self):
+        page = self.open()
+        page.to_title()
+        page.click(*centre(page.box("#fullscreen")))
+        page.wait("document.fullscreenElement === document.documentElement", 10, "full screen")
+        page.click(*centre(page.box("#fullscreen")))
+        page.wait("document.fullscreenElement === null", 10, "full screen to end")
+
+    def test_a_site_short_of_a_file_says_so(self):
+        cases = [
+            ("halvek.wasm", "HALVEK could not start: the server has no halvek.wasm (404 File not "
+                            "found)."),
+            ("halvek.js", "HALVEK could not load halvek.js."),
+        ]
+        for missing, message in cases:
+            with self.subTest(missing), tempfile.TemporaryDirectory() as broken:
+                for name in os.listdir(SITE):
+                    if name != missing:
+                        shutil.copy(os.path.join(SITE, name), broken)
+                server = Site(broken)
                 try:
-                    said = page.wait("(document.getElementById('message') || {}).textContent",
-                                     30, "a message on the page")
+                    page = Page(BROWSER, server.url, 1024, 768)
+                    try:
+                        said = page.wait("document.getElementById('message').textContent", 30,
+                                         "a message on the page")
+                    finally:
+                        page.close()
                 finally:
-                    page.close()
-            finally:
-                server.close()
-        self.assertEqual(said, "HALVEK stopped; the browser's console says why.")
+                    server.close()
+                self.assertEqual(said, message)
+
+    def test_opened_from_its_folder_it_says_how_to_serve_it(self):
+        page = Page(BROWSER, "file://" + os.path.join(SITE, "index.html"), 1024, 768)
+        try:
+            said = page.wait("document.getElementById('message').textContent", 30,
+                             "a message on the page")
+            self.assertIn("has to be served over http", said)
+            self.assertIn("bash scripts/web.sh", said)
+            self.assertEqual(page.errors(), [], "errors on the console")
+        finally:
+            page.close()
+
+    def test_a_strict_content_policy_plays_with_the_worklet(self):
+        policy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
+        server = Site(SITE, {"Content-Security-Policy": policy})
+        try:
+            page = self.open("?tap=1", server=server)
+            page.to_title()
+            self.assertEqual(page.evaluate("Module.halvekAudio.mode"), "worklet")
+            page.wait("Module.halvekAudio.node !== null && Module.halvek.tap.played > %d" % RATE,
+                      30, "a second of sound through the worklet")
+            self.finish(page)
+        finally:
+            server.close()
+
+    def test_a_slow_link_shows_the_page_at_once_and_the_picture_soon(self):
+        # 1.6 Mbit/s with 150 ms round trips: the page's own text paints
+        # before anything big has come, the splash picture before the game.
+        page = self.open(network=(1.6e6, 150))
+        paint = page.wait("""(performance.getEntriesByName('first-contentful-paint')[0] ||
+                              {}).startTime""", 30, "the first paint")
+        self.assertTrue(page.screenshot_lit(), "the first paint is black")
+        page.wait("halvekLoader.pictureShown > 0", 30, "the splash picture")
+        picture = page.evaluate("halvekLoader.pictureShown")
+        print("slow link: first paint %.0f ms, splash picture %.0f ms" % (paint, picture),
+              file=sys.stderr)
+        self.assertLess(paint, 800)
+        self.assertLess(picture, 2000)
+        page.wait("Module.halvek && Module.halvek.splashOpen", 30, "the splash")
+        page.until(screen_is("title"), 30, "the title screen")
+
+    def test_a_very_large_screen_still_shows_the_game(self):
+        # 3840 x 2160 at twice the density: more pixels than the heap holds
+        # an image of, so the canvas is smaller and the browser scales it.
+        page = self.open(width=3840, height=2160, scale=2)
+        page.close_splash()
+        lit = page.wait("""(() => { const c = document.getElementById('canvas');
+            if (c.width * c.height > 3840 * 2160) return 0;
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            let lit = 0;
+            for (let i = 0; i < d.length; i += 4) lit += d[i] | d[i + 1] | d[i + 2] ? 1 : 0;
+            return lit > 10000 ? [c.width, c.height] : 0; })()""", 30, "a picture on the canvas")
+        self.assertAlmostEqual(lit[0] / lit[1], 16 / 9, places=2)
 
 
 class GameTest(GameCase):
@@ -186,6 +256,30 @@ class GameTest(GameCase):
             self.skipTest("the rival crashed first three times")
         hub = page.until(screen_is("hub"), 5, "the hub after the crash")
         self.assertEqual(hub["DISCS"], "2", "a crash costs a disc")
+
+    def test_the_key_that_closes_the_splash_starts_nothing(self):
+        page = self.open()
+        page.wait("Module.halvek.splashOpen", 30, "the splash")
+        page.key("Space", True)
+        time.sleep(0.12)
+        page.key("Space", False)
+        page.wait("document.getElementById('canvas').style.visibility === 'visible'", 10,
+                  "the game after the splash")
+        page.frames(10)
+        self.load_checks(page)
+        page.evaluate("halvekChecks.loadGolden('%s')" % base64_of("tests", "golden", "title.png"),
+                      await_promise=True)
+        self.title_matches(page, [0, 0, 1024, 768])
+        self.assertEqual(page.state()["SCREEN"], "title")
+
+    def test_ctrl_does_not_fire(self):
+        page = self.open()
+        page.to_hub()
+        page.key("Control", True)
+        page.frames(10)
+        page.key("Control", False)
+        self.assertEqual(page.state()["SCREEN"], "hub", "Ctrl entered a sector")
+        page.enter_arena("voltbikes")
 
     def test_escape_returns_to_the_title(self):
         page = self.open()
@@ -245,16 +339,183 @@ class GameTest(GameCase):
         page.close_splash()
         self.load_checks(page)
         page.evaluate("halvekChecks.watchDefaults()")
-        game = ["Space", "Enter", "Control", "Left", "Up", "Right", "Down", "a", "d", "w", "s",
-                "Escape"]
-        others = ["Tab", "PageDown", "x"]
+        game = ["Space", "Enter", "Left", "Up", "Right", "Down", "a", "d", "w", "s", "Escape"]
+        # Ctrl is not the game's: the browser's own Ctrl+W must stay what it is.
+        others = ["Control", "Tab", "PageDown", "x"]
         for name in game + others:
             page.press(name)
         self.assertEqual(page.evaluate("halvekChecks.prevented"),
                          [[KEYS[n]["key"], n in game] for n in game + others])
 
 
+def centre(box):
+    return ((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+
+
+def overlap(a, b):
+    """The area two (left, top, right, bottom) boxes share."""
+    return max(0, min(a[2], b[2]) - max(a[0], b[0])) * max(0, min(a[3], b[3]) - max(a[1], b[1]))
+
+
+def player_top(shot):
+    """The top of the player's box (its core colour), or None."""
+    points = [p for p in shot.where(probe.colour("kPlayerCore")) if p[1] > 100]
+    return min(p[1] for p in points) if points else None
+
+
+class TouchTest(GameCase):
+    CONTROLS = ["#up", "#left", "#right", "#down", "#fire"]
+    TOOLBAR = ["#fullscreen", "#sound", "#help-button"]
+
+    def hold(self, page, fingers, test, what):
+        """Puts the fingers ({id: (x, y)}) down one after another, until the
+        screen shows test; then lifts them all."""
+        down = {}
+        for finger, at in fingers.items():
+            down[finger] = at
+            page.touches("touchStart", dict(down))
+        try:
+            return page.until(test, 10, what)
+        finally:
+            page.touches("touchEnd", {})
+            page.frames()
+
+    def test_a_phone_plays_with_its_touch_controls(self):
+        for width, height in ((390, 844), (844, 390)):
+            with self.subTest("%dx%d" % (width, height)):
+                page = self.open(width=width, height=height, scale=3, touch=True)
+                page.wait("Module.halvek.splashOpen", 30, "the splash")
+                page.tap_at(*centre(page.box("#splash")))
+                page.until(screen_is("title"), 15, "the title after a tap on the splash")
+                self.assert_controls_beside_the_picture(page)
+                at = {name: centre(page.box(name)) for name in self.CONTROLS}
+
+                self.hold(page, {1: at["#fire"]}, screen_is("hub"), "Fire into the hub")
+                self.hold(page, {1: at["#right"]}, lambda s: selected_sector(s) == 1,
+                          "Right to select sector 1")
+                self.hold(page, {1: at["#fire"]}, screen_is("zelcone"), "Fire into the cone")
+                # Up and Fire held together: the player climbs and shoots.
+                start = player_top(page.shot())
+                seen = {"shots": 0, "top": start}
+
+                def climbs_and_shoots(state):
+                    shot = page.shot()
+                    seen["top"] = player_top(shot)
+                    seen["shots"] = max(seen["shots"], len(shot.where(
+                        probe.colour("kPlayerShotCore"))))
+                    return seen["top"] is not None and seen["top"] < start - 20 and seen["shots"]
+                self.hold(page, {1: at["#up"], 2: at["#fire"]}, climbs_and_shoots,
+                          "Up and Fire at once (from %s: %s)" % (start, seen))
+
+                # A key puts the controls away; the picture has the page again.
+                page.press("x")
+                page.wait("getComputedStyle(document.getElementById('touch')).display === 'none'",
+                          5, "the controls to go")
+                self.assertEqual(page.box("#canvas"), (0, 0, width, height))
+                self.finish(page)
+
+    def assert_controls_beside_the_picture(self, page):
+        page.state()  # where the picture is, in canvas pixels
+        canvas = page.box("#canvas")
+        w, h = page.evaluate("[document.getElementById('canvas').width,"
+                             " document.getElementById('canvas').height]")
+        sx, sy = (canvas[2] - canvas[0]) / w, (canvas[3] - canvas[1]) / h
+        left, top, right, bottom = page.picture
+        picture = (canvas[0] + left * sx, canvas[1] + top * sy, canvas[0] + right * sx,
+                   canvas[1] + bottom * sy)
+        # The picture as large as the page leaves it: the whole width in
+        # portrait, the whole height in landscape.
+        if page.width < page.height:
+            self.assertAlmostEqual(picture[2] - picture[0], page.width, delta=1)
+        else:
+            self.assertAlmostEqual(picture[3] - picture[1], page.height, delta=1)
+        for name in self.CONTROLS + self.TOOLBAR:
+            box = page.box(name)
+            self.assertGreater((box[2] - box[0]) * (box[3] - box[1]), 0, name + " is not shown")
+            self.assertTrue(box[0] >= 0 and box[1] >= 0 and box[2] <= page.width and
+                            box[3] <= page.height, "%s %s is off the page" % (name, box))
+            self.assertEqual(overlap(box, picture), 0, "%s %s covers the picture %s" %
+                             (name, box, picture))
+
+    def test_a_desktop_page_shows_no_touch_controls(self):
+        page = self.open()
+        page.to_title()
+        for name in self.CONTROLS:
+            box = page.box(name)
+            self.assertEqual((box[2] - box[0]) * (box[3] - box[1]), 0, name + " shows")
+
+
+# A game pad made by the test: the standard mapping, buttons and the left
+# stick set by testPad.
+PAD = """(() => {
+  const pad = {id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+               axes: [0, 0, 0, 0], buttons: []};
+  for (let i = 0; i < 17; ++i) pad.buttons.push({pressed: false, touched: false, value: 0});
+  window.testPad = {
+    press(i, on) { pad.buttons[i] = {pressed: on, touched: on, value: on ? 1 : 0}; },
+    stick(x, y) { pad.axes[0] = x; pad.axes[1] = y; },
+  };
+  Object.defineProperty(Navigator.prototype, 'getGamepads',
+                        {value: () => [pad, null, null, null], configurable: true});
+})();"""
+PAD_A, PAD_BACK, PAD_RIGHT = 0, 8, 15
+
+
+class PadTest(GameCase):
+    def hold(self, page, held, released, test, what):
+        page.evaluate(held)
+        try:
+            return page.until(test, 10, what)
+        finally:
+            page.evaluate(released)
+            page.frames()
+
+    def button(self, page, button, test, what):
+        return self.hold(page, "testPad.press(%d, true)" % button,
+                         "testPad.press(%d, false)" % button, test, what)
+
+    def test_a_game_pad_plays(self):
+        page = self.open(before=PAD)
+        page.to_title()
+        self.button(page, PAD_A, screen_is("hub"), "A into the hub")
+        self.button(page, PAD_RIGHT, lambda s: selected_sector(s) == 1, "d-pad right")
+        # The stick within its dead zone moves nothing, past it as the d-pad.
+        page.evaluate("testPad.stick(-0.2, 0)")
+        page.frames(10)
+        self.assertEqual(selected_sector(page.state()), 1, "the stick moved within its dead zone")
+        self.hold(page, "testPad.stick(-0.5, 0)", "testPad.stick(0, 0)",
+                  lambda s: selected_sector(s) == 0, "the stick to the left")
+        # Back starts over on the title, as Escape does in a page.
+        title = self.button(page, PAD_BACK, screen_is("title"), "Back to the title")
+        self.assertEqual(title["SCORE"], "00")
+
+    def test_a_button_held_as_the_game_starts_counts_once_released(self):
+        page = self.open(before=PAD)
+        page.wait("Module.halvek.splashOpen", 30, "the splash")
+        page.evaluate("testPad.press(%d, true)" % PAD_A)
+        page.close_splash()
+        page.until(screen_is("title"), 15, "the title")
+        page.frames(10)
+        self.assertEqual(page.state()["SCREEN"], "title", "A held from the splash started a game")
+        page.evaluate("testPad.press(%d, false)" % PAD_A)
+        page.frames()
+        self.button(page, PAD_A, screen_is("hub"), "A into the hub")
+
+
 class SoundTest(GameCase):
+    def test_m_and_the_sound_button_turn_the_sound_off_and_on(self):
+        page = self.open()
+        page.to_title()
+        page.wait("Module.halvekAudio.gain !== null", 10, "the sound")
+        state = ("[Module.halvekAudio.gain.gain.value,"
+                 " document.getElementById('sound').getAttribute('aria-pressed')]")
+        page.press("m")
+        self.assertEqual(page.evaluate(state), [0, "false"])
+        page.click(*centre(page.box("#sound")))
+        self.assertEqual(page.evaluate(state), [1, "true"])
+        # Pressed in a game, M is the page's: the game goes on as it was.
+        self.assertEqual(page.state()["SCREEN"], "title")
+
     def test_without_web_audio_the_game_plays_silent(self):
         page = self.open(before="delete window.AudioContext; delete window.webkitAudioContext;")
         page.to_hub()

@@ -21,6 +21,15 @@ struct TPage {
   bool Measuring = false;
 };
 
+// The page's touch controls reach the host through here.
+TPage* gPage = nullptr;
+
+// The screens that ask for Enter or Space, where a tap on the picture
+// confirms as they do.
+bool AsksToConfirm(THalvekStage stage) {
+  return stage == stAttract || stage == stHub || stage == stGameOver;
+}
+
 void SplashKeyDown(void* data, int virtualKey) {
   auto* page = static_cast<TPage*>(data);
   if (page->Splash != nullptr) page->Splash->KeyDown(virtualKey);
@@ -30,7 +39,8 @@ void StartGame(TPage& page) {
   // The form is far too big for the stack.
   page.Form = std::make_unique<TForm1>(page.Host);
   page.Host.AttachEvents(page.Form.get());
-  page.Host.SwallowEscape();
+  page.Host.PollPads();
+  page.Host.LatchHeldKeys();
   page.Form->FormCreate();
 }
 
@@ -54,6 +64,8 @@ void Frame(void* data) {
   // with a resize event.
   page.Host.PageResized();
   page.Host.CheckFocus();
+  page.Host.PollPads();
+  page.Host.SetPictureConfirms(AsksToConfirm(page.Form->FStage));
   if (page.Host.IdleInstalled()) {
     const double start = page.Measuring ? emscripten_get_now() : 0;
     bool done = false;
@@ -74,6 +86,7 @@ void Frame(void* data) {
 int RunGame(const TCommandLine&) {
   // Never freed: the page ends with the tab.
   auto* page = new TPage();
+  gPage = page;
   page->Measuring = halvek_page_measuring() != 0;
   page->Splash = std::make_unique<TWebSplash>("HALVEK", kVersion, 3000);
   page->Host.SetKeyDownHook(&SplashKeyDown, page);
@@ -83,3 +96,7 @@ int RunGame(const TCommandLine&) {
 }
 
 }  // namespace halvek
+
+extern "C" EMSCRIPTEN_KEEPALIVE void halvek_page_control(int control, int down) {
+  if (halvek::gPage != nullptr) halvek::gPage->Host.ControlEvent(control, down != 0);
+}

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/pad_keys.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_waveout.h"
 
@@ -39,6 +40,16 @@ bool Is(const char* a, const char* b) {
   return std::strcmp(a, b) == 0;
 }
 
+// Each touch control holds its key under a name no keyboard key has.
+struct TControlKey {
+  const char* Id;
+  int VirtualKey;
+};
+constexpr TControlKey kControlKeys[kControlCount] = {
+    {"TouchLeft", vk::Left}, {"TouchRight", vk::Right}, {"TouchUp", vk::Up},
+    {"TouchDown", vk::Down}, {"TouchFire", vk::Space},  {"TouchPicture", vk::Space},
+};
+
 }  // namespace
 
 int WebVirtualKey(const char* key) {
@@ -71,7 +82,8 @@ int WebVirtualKey(const char* key) {
   if (Is(key, "ArrowDown") || Is(key, "Down")) return vk::Down;
   if (Is(key, "Spacebar")) return vk::Space;
   if (Is(key, "Enter")) return vk::Return;
-  if (Is(key, "Control")) return vk::Control;
+  // Not Control: the browser takes Ctrl+W (close the tab), Ctrl+S and
+  // Ctrl+D before the page, so a fire key held with W could end the game.
   if (Is(key, "Escape") || Is(key, "Esc")) return vk::Escape;
   return 0;
 }
@@ -102,9 +114,51 @@ bool TWebHost::TakeCloseRequest() {
   return requested;
 }
 
-void TWebHost::SwallowEscape() {
-  FHeldKeys.LatchHeld(
-      [this](int virtualKey) { return virtualKey == vk::Escape && Held(vk::Escape); });
+void TWebHost::LatchHeldKeys() {
+  FHeldKeys.LatchHeld([this](int virtualKey) { return Held(virtualKey) || PadHeld(virtualKey); });
+}
+
+void TWebHost::ControlEvent(int control, bool down) {
+  if (control < 0 || control >= kControlCount) return;
+  const TControlKey& c = kControlKeys[control];
+  if (!down) {
+    Release(c.Id);
+  } else if (control != kControlPicture || FPictureConfirms) {
+    Press(c.Id, c.VirtualKey);
+  }
+}
+
+void TWebHost::PollPads() {
+  const bool focused = IsFocused();
+  int words[kMaxPads * kPadWords];
+  const int n = focused ? halvek_page_read_pads(words, kMaxPads) : 0;
+  unsigned keys = 0;
+  bool back = false;
+  for (int i = 0; i < n; ++i) {
+    const int* w = words + i * kPadWords;
+    TPadReading pad;
+    pad.Up = (w[0] & kPadUp) != 0;
+    pad.Down = (w[0] & kPadDown) != 0;
+    pad.Left = (w[0] & kPadLeft) != 0;
+    pad.Right = (w[0] & kPadRight) != 0;
+    pad.A = (w[0] & kPadA) != 0;
+    pad.Start = (w[0] & kPadStart) != 0;
+    pad.StickX = w[1];
+    pad.StickY = w[2];
+    for (const int key : kPadKeys)
+      if (PadHoldsKey(pad, key)) keys |= PadKeyBit(key);
+    back = back || (w[0] & kPadBack) != 0;
+  }
+  FPadKeys = keys;
+  FPadBack = back;
+  // The page has just got the focus (or the game has just started): what
+  // the pads hold now was pressed for something else.
+  if (focused && !FPadsFocused) {
+    for (const int key : kPadKeys)
+      if (PadHeld(key)) FHeldKeys.Latch(key);
+    if (back) FHeldKeys.Latch(vk::Escape);
+  }
+  FPadsFocused = focused;
 }
 
 void TWebHost::SetKeyDownHook(TKeyDownHook hook, void* data) {
@@ -122,30 +176,55 @@ bool TWebHost::KeyEvent(bool down, const char* key, const char* code) {
   int held = -1;
   for (int i = 0; i < FHeldCount; ++i)
     if (std::strncmp(FHeld[i].Code, id, sizeof FHeld[i].Code) == 0) held = i;
-  if (!down) {
-    if (held < 0) return WebVirtualKey(key) != 0;
-    const int virtualKey = FHeld[held].VirtualKey;
-    FHeld[held] = FHeld[--FHeldCount];
-    if (!Held(virtualKey)) FHeldKeys.Release(virtualKey);
-    return true;
-  }
+  if (!down) return Release(id) || WebVirtualKey(key) != 0;
   const int virtualKey = held >= 0 ? FHeld[held].VirtualKey : WebVirtualKey(key);
   if (virtualKey == 0) return false;
   // A repeat counts too: the key was held when the page got the focus.
-  if (held < 0 && FHeldCount < kMaxHeld) {
-    THeldKey& k = FHeld[FHeldCount++];
-    std::strncpy(k.Code, id, sizeof k.Code - 1);
-    k.Code[sizeof k.Code - 1] = '\0';
-    k.VirtualKey = virtualKey;
-  }
+  if (held < 0) Press(id, virtualKey);
   if (FKeyDownHook != nullptr) FKeyDownHook(FKeyDownData, virtualKey);
   // Ours: no scrolling on the arrows and Space, no browser action on Escape.
   return true;
 }
 
+void TWebHost::Press(const char* id, int virtualKey) {
+  for (int i = 0; i < FHeldCount; ++i)
+    if (std::strncmp(FHeld[i].Code, id, sizeof FHeld[i].Code) == 0) return;
+  if (FHeldCount == kMaxHeld) return;
+  THeldKey& k = FHeld[FHeldCount++];
+  std::strncpy(k.Code, id, sizeof k.Code - 1);
+  k.Code[sizeof k.Code - 1] = '\0';
+  k.VirtualKey = virtualKey;
+}
+
+bool TWebHost::Release(const char* id) {
+  for (int i = 0; i < FHeldCount; ++i) {
+    if (std::strncmp(FHeld[i].Code, id, sizeof FHeld[i].Code) != 0) continue;
+    const int virtualKey = FHeld[i].VirtualKey;
+    FHeld[i] = FHeld[--FHeldCount];
+    if (!Held(virtualKey) && !PadHeld(virtualKey)) FHeldKeys.Release(virtualKey);
+    return true;
+  }
+  return false;
+}
+
 void TWebHost::ReleaseAllKeys() {
   FHeldCount = 0;
   FHeldKeys = TKeyLatch();
+  FPadKeys = 0;
+  FPadBack = false;
+  FPadsFocused = false;
+}
+
+void TWebHost::CanvasSize(double cssWidth, double cssHeight, double ratio, int& width,
+                          int& height) {
+  double w = cssWidth * ratio, h = cssHeight * ratio;
+  if (w * h > kMaxCanvasPixels) {
+    const double f = std::sqrt(kMaxCanvasPixels / (w * h));
+    w *= f;
+    h *= f;
+  }
+  width = static_cast<int>(std::lround(w));
+  height = static_cast<int>(std::lround(h));
 }
 
 void TWebHost::PageResized() {
@@ -153,9 +232,8 @@ void TWebHost::PageResized() {
   if (emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight) != EMSCRIPTEN_RESULT_SUCCESS)
     return;
   // Device pixels, as a DPI-aware desktop window has them.
-  const double ratio = emscripten_get_device_pixel_ratio();
-  const int width = static_cast<int>(std::lround(cssWidth * ratio));
-  const int height = static_cast<int>(std::lround(cssHeight * ratio));
+  int width = 0, height = 0;
+  CanvasSize(cssWidth, cssHeight, emscripten_get_device_pixel_ratio(), width, height);
   if (width == FClientWidth && height == FClientHeight) return;
   FClientWidth = width;
   FClientHeight = height;
@@ -219,8 +297,13 @@ bool TWebHost::Held(int virtualKey) const {
   return false;
 }
 
+bool TWebHost::PadHeld(int virtualKey) const {
+  if (virtualKey == vk::Escape) return FPadBack;
+  return (FPadKeys & PadKeyBit(virtualKey)) != 0;
+}
+
 bool TWebHost::IsKeyDown(int virtualKey) const {
-  return FHeldKeys.Filter(virtualKey, Held(virtualKey));
+  return FHeldKeys.Filter(virtualKey, Held(virtualKey) || PadHeld(virtualKey));
 }
 
 std::int64_t TWebHost::QueryCounter() const {

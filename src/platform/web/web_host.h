@@ -1,9 +1,10 @@
 #pragma once
-// The browser host: the page's canvas is the window, sized to the page in
-// device pixels; keys come from the page's keydown and keyup events and
-// count only while the page is visible and has the focus; the clock is
-// performance.now(); the sound goes out through Web Audio (web_waveout).
-// The browser runs the frames (web_entry), so there is no message loop here.
+// The browser host: the page's canvas is the window, sized to its place on
+// the page in device pixels; keys come from the page's keydown and keyup
+// events, its touch controls and its game pads, and count only while the
+// page is visible and has the focus; the clock is performance.now(); the
+// sound goes out through Web Audio (web_waveout). The browser runs the
+// frames (web_entry), so there is no message loop here.
 #include <cstdint>
 #include <cstdlib>
 
@@ -29,9 +30,19 @@ class TWebHost final : public THost {
   void AttachEvents(TWindowEvents* events) { FEvents = events; }
   // Whether CloseWindow was called since the last time this was asked.
   bool TakeCloseRequest();
-  // An Escape held now counts as up until it is released: the press that
-  // closed the game (or the splash) must not close the game that follows.
-  void SwallowEscape();
+  // Every key held now, on the keyboard, the touch controls or a pad, counts
+  // as up until it is released: the press that closed the splash (or the
+  // Escape that started the game over) must not act in the game that follows.
+  void LatchHeldKeys();
+  // A touch control (a THalvekControl) pressed or let go: held as its key
+  // would be, so focus loss and the latch treat it as a key.
+  void ControlEvent(int control, bool down);
+  // Whether a touch on the picture confirms now: the screen asks for Enter
+  // or Space.
+  void SetPictureConfirms(bool confirms) { FPictureConfirms = confirms; }
+  // Reads the game pads; once a frame, before the game polls the keys. A
+  // button already held when the page gets the focus counts once released.
+  void PollPads();
   // Every key-down event of a key the game knows, repeats included, goes
   // here too (the splash closes on some).
   using TKeyDownHook = void (*)(void* data, int virtualKey);
@@ -44,8 +55,9 @@ class TWebHost final : public THost {
   // Whether the key is the game's; its default action is then suppressed.
   bool KeyEvent(bool down, const char* key, const char* code);
   void ReleaseAllKeys();
-  // Sizes the canvas to the page in device pixels; a change raises the
-  // window's resize event, which presents at once.
+  // Sizes the canvas to its place on the page in device pixels (at most
+  // kMaxCanvasPixels); a change raises the window's resize event, which
+  // presents at once.
   void PageResized();
 
   // THost.
@@ -71,6 +83,12 @@ class TWebHost final : public THost {
 
   // performance.now() is in milliseconds with microseconds in its fraction.
   static constexpr std::int64_t kTicksPerSecond = 1'000'000;
+  // A 4K screen's worth: a larger page (8K, or 4K at twice the density) gets
+  // a canvas of this many pixels that the browser scales up, so the image
+  // stays well inside the fixed heap.
+  static constexpr double kMaxCanvasPixels = 3840.0 * 2160.0;
+  // Device pixels for a canvas shown cssWidth x cssHeight at ratio.
+  static void CanvasSize(double cssWidth, double cssHeight, double ratio, int& width, int& height);
 
  private:
   // Held keys by the physical key that went down, so a key comes up as the
@@ -79,18 +97,28 @@ class TWebHost final : public THost {
     char Code[32];
     int VirtualKey;
   };
-  static constexpr int kMaxHeld = 16;
+  static constexpr int kMaxHeld = 24;
+  static constexpr int kMaxPads = 4;
   bool Held(int virtualKey) const;
+  bool PadHeld(int virtualKey) const;
+  // The held-key table, by the physical key or control that went down.
+  void Press(const char* id, int virtualKey);
+  // False when id was not held.
+  bool Release(const char* id);
 
   TWindowEvents* FEvents = nullptr;
   bool FCloseRequested = false;
   bool FIdleInstalled = false;
-  // Latches Escape alone, and only through SwallowEscape.
   mutable TKeyLatch FHeldKeys;
   TKeyDownHook FKeyDownHook = nullptr;
   void* FKeyDownData = nullptr;
   THeldKey FHeld[kMaxHeld] = {};
   int FHeldCount = 0;
+  bool FPictureConfirms = false;
+  // The pads' keys as PadKeyBit bits, and Back, which acts as Escape.
+  unsigned FPadKeys = 0;
+  bool FPadBack = false;
+  bool FPadsFocused = false;
   int FClientWidth = 0;
   int FClientHeight = 0;
   // Our image of the canvas, 0x00RRGGBB while the game draws into it and

@@ -1,5 +1,6 @@
 // The page's side of the web backend (see web_page.h): the game canvas, the
-// splash canvas, the sound over Web Audio, and what the browser tests read.
+// splash canvas, the touch controls, toolbar and game pads, the sound over
+// Web Audio, and what the browser tests read. loader.js has already run.
 //
 // Query parameters, for the tests and measurements only:
 //   ?tap=1          records every sample handed to Web Audio (HalvekPage.tap)
@@ -7,7 +8,7 @@
 //   ?audio=sources  scheduled buffer sources even where an AudioWorklet exists
 
 var HalvekWebLibrary = {
-  $HalvekPage__deps: ['$HalvekTap', '$HalvekAudio'],
+  $HalvekPage__deps: ['$HalvekTap', '$HalvekAudio', '$HalvekUi'],
   $HalvekPage__postset: 'HalvekPage.init();',
   $HalvekPage: {
     params: null,
@@ -29,14 +30,287 @@ var HalvekWebLibrary = {
         HalvekPage.frames = {times: new Float64Array(1 << 16), count: 0};
       // Browsers start sound only after a user gesture: the first key or
       // click anywhere on the page starts the stream.
-      ['keydown', 'mousedown', 'pointerdown', 'touchend'].forEach(function(
-          type) { addEventListener(type, HalvekAudio.gesture, true); });
+      ['keydown', 'mousedown', 'pointerdown', 'touchend'].forEach(function(type) {
+        addEventListener(type, HalvekAudio.gesture, true);
+      });
       document.addEventListener('visibilitychange', HalvekAudio.visibility);
+      HalvekUi.init();
       Module['halvek'] = HalvekPage;
       Module['halvekAudio'] = HalvekAudio;
+      Module['halvekUi'] = HalvekUi;
     },
 
-    css: function(color) { return '#' + (0x1000000 + (color & 0xFFFFFF)).toString(16).slice(1); },
+    // loading, then splash, then game: what the page shows around it.
+    phase: function(name) {
+      var list = document.body.classList;
+      list.remove('loading', 'splash', 'game');
+      list.add(name);
+      HalvekUi.layout();
+    },
+
+    css: function(color) {
+      return '#' + (0x1000000 + (color & 0xFFFFFF)).toString(16).slice(1);
+    },
+  },
+
+  // ---- around the game: touch controls, toolbar, game pads ----
+  $HalvekUi__deps: ['halvek_page_control', '$HalvekAudio'],
+  $HalvekUi: {
+    // The touch controls show: the screen is touched, and no keyboard or pad
+    // has been used since.
+    touchMode: false,
+    padMode: false,
+    // Each touch by its identifier: the control under it (THalvekControl), or -1.
+    touches: {},
+    held: [false, false, false, false, false, false],
+    idleTimer: 0,
+    wakeLock: null,
+    wakeAsked: false,
+
+    init: function() {
+      var ui = HalvekUi, body = document.body;
+      ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function(type) {
+        addEventListener(type, ui.touch, {passive: false, capture: true});
+      });
+      addEventListener('keydown', ui.key, true);
+      addEventListener('mousemove', ui.awake, true);
+      addEventListener('resize', ui.layout);
+      addEventListener('blur', ui.letGo);
+      document.addEventListener('visibilitychange', function() {
+        if (document.visibilityState !== 'visible') ui.letGo();
+        ui.wake();
+      });
+      var full = document.getElementById('fullscreen');
+      if (!document.fullscreenEnabled) body.classList.add('no-fullscreen');
+      full.addEventListener('click', function() {
+        if (document.fullscreenElement) {
+          document.exitFullscreen().catch(function() {});
+        } else {
+          document.documentElement.requestFullscreen().catch(function() {});
+        }
+      });
+      document.getElementById('sound').addEventListener('click', function() {
+        HalvekAudio.setMuted(!HalvekAudio.muted);
+      });
+      document.getElementById('help-button').addEventListener('click', function() {
+        ui.showHelp(!body.classList.contains('show-help'));
+      });
+      if (matchMedia('(pointer: coarse)').matches) ui.setTouch(true);
+      ui.awake();
+    },
+
+    showHelp: function(on) {
+      document.body.classList.toggle('show-help', on);
+      document.getElementById('help-button').setAttribute('aria-expanded', on ? 'true' : 'false');
+    },
+
+    setTouch: function(on) {
+      var ui = HalvekUi;
+      if (ui.touchMode === on) return;
+      ui.touchMode = on;
+      document.body.classList.toggle('touch', on);
+      if (!on) ui.letGo();
+      ui.layout();
+      ui.wake();
+    },
+
+    // Keys: M turns the sound on and off; any key puts the touch controls
+    // away and the toolbar to rest.
+    key: function(e) {
+      var ui = HalvekUi;
+      if (e.key === 'Shift' || e.key === 'Alt' || e.key === 'Meta') return;
+      ui.setTouch(false);
+      if (document.body.classList.contains('game')) ui.rest();
+      if ((e.key === 'm' || e.key === 'M') && !e.ctrlKey && !e.altKey && !e.metaKey && !e.repeat) {
+        HalvekAudio.setMuted(!HalvekAudio.muted);
+      } else {
+        ui.showHelp(false);
+      }
+    },
+
+    // The toolbar shows while the mouse moves, and rests after a while.
+    awake: function() {
+      var ui = HalvekUi;
+      document.body.classList.remove('idle');
+      clearTimeout(ui.idleTimer);
+      ui.idleTimer = setTimeout(ui.rest, 3000);
+    },
+
+    rest: function() {
+      var body = document.body;
+      if (!HalvekUi.touchMode && body.classList.contains('game') &&
+          !body.classList.contains('show-help'))
+        body.classList.add('idle');
+    },
+
+    controlAt: function(x, y) {
+      var e = document.elementFromPoint(x, y);
+      var control = e && e.closest ? e.closest('[data-control]') : null;
+      return control ? Number(control.getAttribute('data-control')) : -1;
+    },
+
+    // Every touch on the controls or the picture: a control is held while any
+    // touch is on it, and a finger may slide from one arrow to the next.
+    touch: function(e) {
+      var ui = HalvekUi, game = document.body.classList.contains('game');
+      ui.setTouch(true);
+      if (!game) return;
+      var ours = false;
+      for (var i = 0; i < e.changedTouches.length; ++i) {
+        var t = e.changedTouches[i], id = t.identifier;
+        if (e.type === 'touchstart') {
+          var control = ui.controlAt(t.clientX, t.clientY);
+          if (control < 0 && t.target.id === 'canvas') control = 5;  // kControlPicture
+          if (control < 0) continue;
+          ui.touches[id] = control;
+          ours = true;
+        } else if (ui.touches[id] !== undefined) {
+          ours = true;
+          if (e.type !== 'touchmove') {
+            delete ui.touches[id];
+          } else if (ui.touches[id] !== 5) {
+            ui.touches[id] = ui.controlAt(t.clientX, t.clientY);
+          }
+        }
+      }
+      if (!ours) return;
+      // No mouse events made up from it, no zoom, no scrolling.
+      e.preventDefault();
+      ui.sync();
+    },
+
+    letGo: function() {
+      HalvekUi.touches = {};
+      HalvekUi.sync();
+    },
+
+    sync: function() {
+      var ui = HalvekUi, now = [false, false, false, false, false, false];
+      for (var id in ui.touches)
+        if (ui.touches[id] >= 0) now[ui.touches[id]] = true;
+      var buttons = document.querySelectorAll('#touch [data-control]');
+      for (var c = 0; c < now.length; ++c) {
+        if (now[c] === ui.held[c]) continue;
+        ui.held[c] = now[c];
+        _halvek_page_control(c, now[c] ? 1 : 0);
+      }
+      for (var b = 0; b < buttons.length; ++b) {
+        var n = Number(buttons[b].getAttribute('data-control'));
+        buttons[b].classList.toggle('held', ui.held[n]);
+      }
+    },
+
+    // Where the picture and the controls go. Without touch the canvas is the
+    // page. With touch, in landscape the controls take the side bars (made
+    // wide enough for them), in portrait the picture takes the top and the
+    // controls the rest.
+    layout: function() {
+      var ui = HalvekUi, canvas = document.getElementById('canvas').style;
+      var dpad = document.getElementById('dpad').style,
+          fire = document.getElementById('fire').style;
+      var bar = document.getElementById('bar').style;
+      if (!ui.touchMode) {
+        canvas.left = canvas.top = canvas.width = canvas.height = '';
+        bar.left = bar.top = bar.right = '';
+        return;
+      }
+      var w = innerWidth, h = innerHeight, cell, fireSize, x, y, gw, gh;
+      if (w >= h) {
+        // The bars a 4:3 picture leaves, or enough for a pad of 46-pixel arrows.
+        var side = Math.floor(Math.max((w - h * 4 / 3) / 2, 150));
+        gw = w - 2 * side;
+        gh = h;
+        x = side;
+        y = 0;
+        cell = Math.floor(Math.min(64, (side - 12) / 3, h / 5));
+        fireSize = Math.floor(Math.min(side - 24, h * 0.36, 130));
+        dpad.left = Math.floor((side - 3 * cell) / 2) + 'px';
+        dpad.top = Math.floor(h * 0.62 - 1.5 * cell) + 'px';
+        fire.left = Math.floor(w - side + (side - fireSize) / 2) + 'px';
+        fire.top = Math.floor(h * 0.62 - fireSize / 2) + 'px';
+        bar.left = w - side + 8 + 'px';
+        bar.right = 'auto';
+        bar.top = '8px';
+      } else {
+        var below = Math.max(h - Math.floor(w * 3 / 4), Math.min(220, h * 0.4));
+        gw = w;
+        gh = Math.floor(h - below);
+        x = 0;
+        y = 0;
+        cell = Math.floor(Math.min(64, (below - 60) / 3, w / 7));
+        fireSize = Math.floor(Math.min(w * 0.32, below - 70, 130));
+        var middle = gh + 52 + (below - 52) / 2;
+        dpad.left = '16px';
+        dpad.top = Math.floor(middle - 1.5 * cell) + 'px';
+        fire.left = Math.floor(w - 16 - fireSize) + 'px';
+        fire.top = Math.floor(middle - fireSize / 2) + 'px';
+        bar.left = 'auto';
+        bar.right = '8px';
+        bar.top = gh + 8 + 'px';
+      }
+      canvas.left = x + 'px';
+      canvas.top = y + 'px';
+      canvas.width = gw + 'px';
+      canvas.height = gh + 'px';
+      document.getElementById('dpad').style.setProperty('--cell', cell + 'px');
+      fire.width = fire.height = fireSize + 'px';
+    },
+
+    // The screen stays on while touch or a pad plays, as no key presses
+    // tell the system that someone is there.
+    wake: function() {
+      var ui = HalvekUi;
+      var want = (ui.touchMode || ui.padMode) && document.visibilityState === 'visible';
+      if (want && !ui.wakeLock && !ui.wakeAsked && navigator.wakeLock) {
+        ui.wakeAsked = true;
+        navigator.wakeLock.request('screen').then(
+            function(lock) {
+              ui.wakeAsked = false;
+              ui.wakeLock = lock;
+              lock.addEventListener('release', function() {
+                ui.wakeLock = null;
+              });
+            },
+            function() {
+              ui.wakeAsked = false;
+            });
+      } else if (!want && ui.wakeLock) {
+        ui.wakeLock.release().catch(function() {});
+        ui.wakeLock = null;
+      }
+    },
+
+    // Pads with the standard mapping, read once a frame: d-pad 12 to 15,
+    // A 0, Back 8, Start 9, the left stick on axes 0 and 1.
+    readPads: function(words, max) {
+      if (!navigator.getGamepads) return 0;
+      var pads = navigator.getGamepads(), n = 0, used = false;
+      var bits = [[12, 1], [13, 2], [14, 4], [15, 8], [0, 16], [9, 32], [8, 64]];
+      for (var i = 0; i < pads.length && n < max; ++i) {
+        var pad = pads[i];
+        if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+        var word = 0;
+        bits.forEach(function(b) {
+          var button = pad.buttons[b[0]];
+          if (button && button.pressed) word |= b[1];
+        });
+        var sx = Math.max(-32768, Math.min(32767, Math.round((pad.axes[0] || 0) * 32767)));
+        var sy = Math.max(-32768, Math.min(32767, Math.round((pad.axes[1] || 0) * 32767)));
+        var at = (words >> 2) + 3 * n;
+        HEAP32[at] = word;
+        HEAP32[at + 1] = sx;
+        HEAP32[at + 2] = sy;
+        if (word || Math.abs(sx) > 16384 || Math.abs(sy) > 16384) used = true;
+        ++n;
+      }
+      var ui = HalvekUi;
+      if (used && !ui.padMode) {
+        ui.padMode = true;
+        ui.setTouch(false);
+        ui.wake();
+      }
+      return n;
+    },
   },
 
   // ---- the test tap: every sample handed to Web Audio, in order ----
@@ -78,7 +352,7 @@ var HalvekWebLibrary = {
   },
 
   // ---- the sound: four buffers of the game's, played in order ----
-  $HalvekAudio__deps: ['$HalvekPage', '$HalvekStreamProcessor'],
+  $HalvekAudio__deps: ['$HalvekPage'],
   $HalvekAudio: {
     context: null,
     // 'worklet' (an AudioWorklet plays the queue), 'sources' (each buffer
@@ -98,6 +372,17 @@ var HalvekWebLibrary = {
     spareBuffers: [],
     nextFrame: 0,
     running: false,
+    // Everything goes out through gain, which mutes.
+    gain: null,
+    muted: false,
+
+    setMuted: function(muted) {
+      HalvekAudio.muted = muted;
+      if (HalvekAudio.gain) HalvekAudio.gain.gain.value = muted ? 0 : 1;
+      var button = document.getElementById('sound');
+      button.setAttribute('aria-pressed', muted ? 'false' : 'true');
+      button.setAttribute('aria-label', muted ? 'Sound off' : 'Sound on');
+    },
 
     gesture: function() {
       HalvekAudio.gestured = true;
@@ -136,29 +421,29 @@ var HalvekWebLibrary = {
       }
       HalvekAudio.context = context;
       HalvekAudio.rate = rate;
+      HalvekAudio.gain = context.createGain();
+      HalvekAudio.gain.connect(context.destination);
+      HalvekAudio.setMuted(HalvekAudio.muted);
       var worklet = HalvekPage.params.get('audio') !== 'sources' && context.audioWorklet &&
           typeof AudioWorkletNode === 'function';
       if (worklet) {
         HalvekAudio.mode = 'worklet';
-        var source = '(' + HalvekStreamProcessor.toString() + ')();';
-        var url = URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
-        context.audioWorklet.addModule(url).then(
-            function() {
-              URL.revokeObjectURL(url);
-              var node = new AudioWorkletNode(
-                  context, 'halvek-stream',
-                  {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1]});
-              node.port.onmessage = HalvekAudio.played;
-              node.port.postMessage({reset: HalvekAudio.generation});
-              node.connect(context.destination);
-              HalvekAudio.node = node;
-              HalvekAudio.flush();
-            },
-            function() {
-              URL.revokeObjectURL(url);
-              HalvekAudio.mode = 'sources';
-              HalvekAudio.flush();
-            });
+        context.audioWorklet.addModule('halvek-worklet.js')
+            .then(
+                function() {
+                  var node = new AudioWorkletNode(
+                      context, 'halvek-stream',
+                      {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1]});
+                  node.port.onmessage = HalvekAudio.played;
+                  node.port.postMessage({reset: HalvekAudio.generation});
+                  node.connect(HalvekAudio.gain);
+                  HalvekAudio.node = node;
+                  HalvekAudio.flush();
+                },
+                function() {
+                  HalvekAudio.mode = 'sources';
+                  HalvekAudio.flush();
+                });
       } else {
         HalvekAudio.mode = 'sources';
       }
@@ -238,7 +523,7 @@ var HalvekWebLibrary = {
       if (HalvekAudio.spare.length < 8) HalvekAudio.spare.push(item.samples);
       var node = context.createBufferSource();
       node.buffer = buffer;
-      node.connect(context.destination);
+      node.connect(HalvekAudio.gain);
       // A buffer whose time has passed: the stream ran dry, and starts
       // again a little ahead of now.
       var lead = 256, now = Math.ceil(context.currentTime * rate);
@@ -264,71 +549,13 @@ var HalvekWebLibrary = {
     },
   },
 
-  // The AudioWorklet's code, loaded from its own source text: a queue of
-  // buffers played back to back, each handed back once its last sample has
-  // gone out.
-  $HalvekStreamProcessor: function() {
-    class HalvekStream extends AudioWorkletProcessor {
-      constructor() {
-        super();
-        this.queue = [];
-        this.position = 0;
-        this.generation = 0;
-        this.running = false;
-        this.played = 0;
-        this.starved = 0;
-        this.port.onmessage = (event) => this.receive(event.data);
-      }
-      receive(m) {
-        if (m.reset !== undefined) {
-          this.generation = m.reset;
-          this.queue = [];
-          this.position = 0;
-          this.running = false;
-        } else if (m.generation === this.generation) {
-          this.queue.push(m.samples);
-          this.running = true;
-        }
-      }
-      process(inputs, outputs) {
-        const out = outputs[0][0];
-        // currentFrame: where this quantum starts on the context's clock.
-        let i = 0;
-        while (i < out.length && this.queue.length > 0) {
-          const buffer = this.queue[0];
-          const n = Math.min(out.length - i, buffer.length - this.position);
-          out.set(buffer.subarray(this.position, this.position + n), i);
-          i += n;
-          this.position += n;
-          this.played += n;
-          if (this.position === buffer.length) {
-            this.queue.shift();
-            this.position = 0;
-            this.port.postMessage(
-                {
-                  generation: this.generation,
-                  samples: buffer,
-                  played: this.played,
-                  starved: this.starved,
-                  ended: currentFrame + i
-                },
-                [buffer.buffer]);
-          }
-        }
-        if (i < out.length) {
-          out.fill(0, i);
-          if (this.running) this.starved += out.length - i;
-        }
-        return true;
-      }
-    }
-    registerProcessor('halvek-stream', HalvekStream);
+  halvek_page_set_title: function(title) {
+    document.title = UTF8ToString(title);
   },
 
-  halvek_page_set_title: function(title) { document.title = UTF8ToString(title); },
-
-  halvek_page_focused:
-      function() { return document.visibilityState === 'visible' && document.hasFocus() ? 1 : 0; },
+  halvek_page_focused: function() {
+    return document.visibilityState === 'visible' && document.hasFocus() ? 1 : 0;
+  },
 
   halvek_page_present__deps: ['$HalvekPage'],
   halvek_page_present: function(pixels, width, height) {
@@ -346,16 +573,36 @@ var HalvekWebLibrary = {
     }
     page.gameContext.putImageData(image, 0, 0);
     page.presents++;
-    if (!page.marks.firstFrame) page.marks.firstFrame = performance.now();
+    if (!page.marks.firstFrame) {
+      page.marks.firstFrame = performance.now();
+      halvekLoader.started();
+    }
   },
 
+  halvek_page_show_game__deps: ['$HalvekPage'],
   halvek_page_show_game: function() {
     document.getElementById('splash').style.display = 'none';
     document.getElementById('canvas').style.visibility = 'visible';
+    HalvekPage.phase('game');
+  },
+
+  halvek_page_splash_size: function() {
+    return halvekLoader.splashPng ? halvekLoader.splashPng.length : 0;
+  },
+
+  halvek_page_splash_copy: function(buffer) {
+    HEAPU8.set(halvekLoader.splashPng, buffer);
+  },
+
+  halvek_page_read_pads__deps: ['$HalvekUi'],
+  halvek_page_read_pads: function(words, max) {
+    return HalvekUi.readPads(words, max);
   },
 
   halvek_page_measuring__deps: ['$HalvekPage'],
-  halvek_page_measuring: function() { return HalvekPage.frames ? 1 : 0; },
+  halvek_page_measuring: function() {
+    return HalvekPage.frames ? 1 : 0;
+  },
 
   halvek_page_frame_time__deps: ['$HalvekPage'],
   halvek_page_frame_time: function(ms) {
@@ -366,18 +613,16 @@ var HalvekWebLibrary = {
 
   halvek_splash_show__deps: ['$HalvekPage'],
   halvek_splash_show: function(
-      clientWidth, clientHeight, background, png, pngSize, left, top, right, bottom, title,
+      clientWidth, clientHeight, background, png, pngSize, source, left, top, right, bottom, title,
       fontName, fontPixels, bold, color, labelLeft, labelTop, labelWidth, labelHeight) {
     var page = HalvekPage;
     page.marks.splash = performance.now();
     var canvas = document.getElementById('splash');
     canvas.width = clientWidth;
     canvas.height = clientHeight;
-    // Device pixels, as on the desktop, but never larger than the page.
-    var ratio = window.devicePixelRatio || 1;
-    var scale = Math.min(1 / ratio, innerWidth / clientWidth, innerHeight / clientHeight);
-    canvas.style.width = clientWidth * scale + 'px';
-    canvas.style.height = clientHeight * scale + 'px';
+    halvekLoader.placeSplash(canvas);
+    page.phase('splash');
+    var from = UTF8ToString(source);
     var g = canvas.getContext('2d', {alpha: false});
     var text = UTF8ToString(title);
     var font = (bold ? 'bold ' : '') + fontPixels + 'px "' + UTF8ToString(fontName) +
@@ -403,10 +648,20 @@ var HalvekWebLibrary = {
       g.fillText(text, labelLeft + labelWidth / 2, labelTop);
       g.restore();
     };
-    draw(null);
     canvas.style.visibility = 'visible';
     page.splashOpen = true;
-    if (!png || !pngSize || right <= left || bottom <= top) return;
+    if (!png || !pngSize || right <= left || bottom <= top) {
+      draw(null);
+      return;
+    }
+    // The page's picture as the loader decoded it: no black moment between
+    // the loading screen and the splash.
+    if (from === 'splash.png' && halvekLoader.splashPicture) {
+      draw(halvekLoader.splashPicture);
+      page.marks.splashPicture = performance.now();
+      return;
+    }
+    draw(null);
     var bytes = HEAPU8.slice(png, png + pngSize);
     createImageBitmap(new Blob([bytes], {type: 'image/png'}))
         .then(
@@ -420,7 +675,7 @@ var HalvekWebLibrary = {
             function(error) {
               // As on the desktop: the window stays black around the title.
               console.error(
-                  'halvek: cannot show splash picture built-in SPLASH_IMG: ' +
+                  'halvek: cannot show splash picture ' + from + ': ' +
                   (error && error.message ? error.message : 'cannot decode it'));
             });
   },
@@ -433,14 +688,19 @@ var HalvekWebLibrary = {
   },
 
   halvek_audio_open__deps: ['$HalvekAudio'],
-  halvek_audio_open: function(rate) { return HalvekAudio.open(rate); },
+  halvek_audio_open: function(rate) {
+    return HalvekAudio.open(rate);
+  },
 
   halvek_audio_write__deps: ['$HalvekAudio'],
-  halvek_audio_write: function(
-      generation, samples, count) { HalvekAudio.write(generation, samples, count); },
+  halvek_audio_write: function(generation, samples, count) {
+    HalvekAudio.write(generation, samples, count);
+  },
 
   halvek_audio_reset__deps: ['$HalvekAudio'],
-  halvek_audio_reset: function(generation) { HalvekAudio.reset(generation); },
+  halvek_audio_reset: function(generation) {
+    HalvekAudio.reset(generation);
+  },
 
   // The context stays for the next open: a page gets only a few, and each
   // needs its own gesture.

@@ -1,6 +1,7 @@
 #pragma once
 // The page's side of the web backend, in web_library.js: the canvases, the
-// splash drawing, Web Audio and the test tap.
+// splash drawing, the touch controls and game pads, Web Audio and the test
+// tap.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,16 @@ int halvek_page_focused();
 void halvek_page_present(const std::uint32_t* pixels, int width, int height);
 // The splash is gone: the game canvas shows from now on.
 void halvek_page_show_game();
+// The page's splash.png as the loader fetched it: its size (0 when there is
+// none), then its bytes copied into a buffer of that size.
+std::size_t halvek_page_splash_size();
+void halvek_page_splash_copy(std::uint8_t* buffer);
+
+// The game pads with the standard mapping, at most maxPads of them: for
+// each, kPadWords ints (the kPad* button bits, the left stick's x and y from
+// -32768 to 32767, y growing downwards). Returns how many were written.
+int halvek_page_read_pads(int* words, int maxPads);
+
 // 1 when the page was opened to measure frames (?stats=1).
 int halvek_page_measuring();
 // The time one frame took, for the measurements.
@@ -21,11 +32,13 @@ void halvek_page_frame_time(double ms);
 
 // The splash canvas: the form's background, the PNG bytes decoded by the
 // browser into (left, top, right, bottom), the title over them.
+// source names the picture in a report; "splash.png" is the page's own,
+// which the loader may already have decoded.
 void halvek_splash_show(int clientWidth, int clientHeight, std::uint32_t background,
-                        const std::uint8_t* png, std::size_t pngSize, int left, int top, int right,
-                        int bottom, const char* title, const char* fontName, int fontPixels,
-                        int bold, std::uint32_t color, int labelLeft, int labelTop, int labelWidth,
-                        int labelHeight);
+                        const std::uint8_t* png, std::size_t pngSize, const char* source, int left,
+                        int top, int right, int bottom, const char* title, const char* fontName,
+                        int fontPixels, int bold, std::uint32_t color, int labelLeft, int labelTop,
+                        int labelWidth, int labelHeight);
 void halvek_splash_close();
 
 // 1 when the page has Web Audio; the stream then runs at rate samples a
@@ -40,4 +53,25 @@ void halvek_audio_close();
 
 // Called by the page when the oldest queued buffer has played.
 void halvek_audio_done(int generation);
+
+// Called by the page when one of its touch controls (a THalvekControl) is
+// pressed or let go.
+void halvek_page_control(int control, int down);
 }
+
+// The touch controls, numbered as the page's data-control attributes.
+enum THalvekControl : int {
+  kControlLeft,
+  kControlRight,
+  kControlUp,
+  kControlDown,
+  kControlFire,
+  // A touch on the game's picture, which confirms where the game asks for it.
+  kControlPicture,
+  kControlCount
+};
+
+// Bits of a pad's first word from halvek_page_read_pads.
+constexpr int kPadUp = 1, kPadDown = 2, kPadLeft = 4, kPadRight = 8, kPadA = 16, kPadStart = 32,
+              kPadBack = 64;
+constexpr int kPadWords = 3;

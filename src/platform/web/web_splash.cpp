@@ -56,25 +56,41 @@ std::uint64_t TWebSplash::TickMs() {
 }
 
 void TWebSplash::ShowModal(TSplashForm& form) {
+  // The built-in picture if the build has one, else the page's splash.png
+  // beside halvek.wasm, which the page fetched first, so that it shows while
+  // the game itself is still loading.
   const std::uint8_t* png = nullptr;
   std::size_t pngSize = 0;
+  std::string source;
+  if (const TEmbeddedResource* r = FindEmbeddedResource(kSplashResourceName); r != nullptr) {
+    png = r->Data;
+    pngSize = r->Size;
+    source = std::string("built-in ") + kSplashResourceName;
+  } else if (const std::size_t n = halvek_page_splash_size(); n > 0) {
+    FFile.resize(n);
+    halvek_page_splash_copy(FFile.data());
+    png = FFile.data();
+    pngSize = n;
+    source = "splash.png";
+  }
   TSplashRect at;
   int w = 0, h = 0;
   std::string error;
   // A picture the desktop would refuse is not shown here either.
-  if (const TEmbeddedResource* r = FindEmbeddedResource(kSplashResourceName);
-      r != nullptr && CheckSplashPng(r->Data, r->Size, w, h, error)) {
+  if (png != nullptr && CheckSplashPng(png, pngSize, w, h, error)) {
     at = form.PictureRect(w, h);
-    png = r->Data;
-    pngSize = r->Size;
+  } else if (png != nullptr) {
+    ReportProblem("halvek: cannot show splash picture " + source + ": " + error);
+    png = nullptr;
+    pngSize = 0;
   }
   const TSplashLabel& title = form.FLblTitle;
   // Points at 96 dots per inch, as the desktop's title.
   const int fontPixels = static_cast<int>(std::lround(title.Font.Size * 96.0 / 72.0));
-  halvek_splash_show(form.ClientWidth, form.ClientHeight, form.Color, png, pngSize, at.Left, at.Top,
-                     at.Right, at.Bottom, title.Caption.c_str(), title.Font.Name.c_str(),
-                     fontPixels, title.Font.Bold ? 1 : 0, title.Font.Color, title.Left, title.Top,
-                     title.Width, title.Height);
+  halvek_splash_show(form.ClientWidth, form.ClientHeight, form.Color, png, pngSize, source.c_str(),
+                     at.Left, at.Top, at.Right, at.Bottom, title.Caption.c_str(),
+                     title.Font.Name.c_str(), fontPixels, title.Font.Bold ? 1 : 0, title.Font.Color,
+                     title.Left, title.Top, title.Width, title.Height);
   emscripten_set_click_callback(kSplashCanvas, this, true, &OnClick);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The splash screen in the page: the same form, with its title and closing
 // rules, drawn on a 960 x 540 canvas in the middle of the page. The browser
-// decodes the built-in picture itself, from the same bytes. A page cannot
-// wait modally, so the frame loop drives the form until it has closed.
+// decodes the picture itself. A page cannot wait modally, so the frame loop
+// drives the form until it has closed.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/splash_host.h"
 #include "splash/splash.h"
@@ -39,6 +40,8 @@ class TWebSplash final : public TSplashHost {
 
  private:
   std::unique_ptr<TSplashForm> FForm;
+  // The page's splash.png, for as long as the splash shows it.
+  std::vector<std::uint8_t> FFile;
   bool FClosed = false;
 };
 
