@@ -317,7 +317,7 @@ class Page:
             // Where the game puts the playfield: as large as fits, centred,
             // the edges rounded half to even.
             const even = (v) => { const r = Math.round(v);
-              return Math.abs(v % 1) === 0.5 && r % 2 ? r - 1 : r; };
+              return Math.abs(v %% 1) === 0.5 && r % 2 ? r - 1 : r; };
             const s = Math.min(w / 1024, h / 768), dw = 1024 * s, dh = 768 * s;
             const left = even((w - dw) / 2), top = even((h - dh) / 2);
             const right = even((w - dw) / 2 + dw), bottom = even((h - dh) / 2 + dh);
