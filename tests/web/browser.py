@@ -317,7 +317,7 @@ class Page:
             // Where the game puts the playfield: as large as fits, centred,
             // the edges rounded half to even.
             const even = (v) => { const r = Math.round(v);
-              return Math.abs(v %% 1) === 0.5 && r % 2 ? r - 1 : r; };
+              return Math.abs(v % 1) === 0.5 && r % 2 ? r - 1 : r; };
             const s = Math.min(w / 1024, h / 768), dw = 1024 * s, dh = 768 * s;
             const left = even((w - dw) / 2), top = even((h - dh) / 2);
             const right = even((w - dw) / 2 + dw), bottom = even((h - dh) / 2 + dh);
@@ -331,8 +331,8 @@ class Page:
                 rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2];
               }
             }
-            return [[left, top, right, bottom], await (%s)(rgb)];
-        })()""" % PACK, await_promise=True)
+            return [[left, top, right, bottom], await ($PACK)(rgb)];
+        })()""".replace("$PACK", PACK), await_promise=True)
         self.picture = value[0]
         return 1024, 768, zlib.decompress(base64.b64decode(value[1]))
 
