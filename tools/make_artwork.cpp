@@ -1,6 +1,6 @@
 // Draws the game's artwork with its own canvas and segment font: the splash
-// picture and the window icon in the usual icon sizes. Everything is computed, nothing random or timed, so the
-// same program always writes the same bytes.
+// picture and the window icon in the usual icon sizes. Everything is computed, nothing random or
+// timed, so the same program always writes the same bytes.
 //
 //   make_artwork <folder>   writes <folder>/splash.png and
 //                           <folder>/icons/halvek-<size>.png
