@@ -155,20 +155,27 @@ class PageTest(GameCase):
         page.click(*centre(page.box("#fullscreen")))
         page.wait("document.fullscreenElement === null", 10, "full screen to end")
 
-    def test_a_site_short_of_a_file_says_so(self):
+    def test_a_start_that_fails_says_why_on_the_page(self):
+        # What is missing from the site or the browser, and what the page
+        # then says.
+        no_memory = """WebAssembly.instantiate = () => Promise.reject(
+            new RangeError('Out of memory: Cannot allocate Wasm memory for new instance'));"""
         cases = [
-            ("halvek.wasm", "HALVEK could not start: the server has no halvek.wasm (404 File not "
-                            "found)."),
-            ("halvek.js", "HALVEK could not load halvek.js."),
+            ("no halvek.wasm", "halvek.wasm", None,
+             "HALVEK could not start: the server has no halvek.wasm (404 File not found)."),
+            ("no halvek.js", "halvek.js", None, "HALVEK could not load halvek.js."),
+            ("too little memory", None, no_memory,
+             "HALVEK could not start: the browser has too little memory for it (Out of memory: "
+             "Cannot allocate Wasm memory for new instance)."),
         ]
-        for missing, message in cases:
-            with self.subTest(missing), tempfile.TemporaryDirectory() as broken:
+        for what, missing, before, message in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as broken:
                 for name in os.listdir(SITE):
                     if name != missing:
                         shutil.copy(os.path.join(SITE, name), broken)
                 server = Site(broken)
                 try:
-                    page = Page(BROWSER, server.url, 1024, 768)
+                    page = Page(BROWSER, server.url, 1024, 768, before)
                     try:
                         said = page.wait("document.getElementById('message').textContent", 30,
                                          "a message on the page")
@@ -363,6 +370,10 @@ def player_top(shot):
     return min(p[1] for p in points) if points else None
 
 
+# Counts the page's mouse presses.
+MICE = "window.mice = 0; addEventListener('mousedown', () => ++window.mice, true);"
+
+
 class TouchTest(GameCase):
     CONTROLS = ["#up", "#left", "#right", "#down", "#fire"]
     TOOLBAR = ["#fullscreen", "#sound", "#help-button"]
@@ -383,10 +394,11 @@ class TouchTest(GameCase):
     def test_a_phone_plays_with_its_touch_controls(self):
         for width, height in ((390, 844), (844, 390)):
             with self.subTest("%dx%d" % (width, height)):
-                page = self.open(width=width, height=height, scale=3, touch=True)
+                page = self.open(width=width, height=height, scale=3, touch=True, before=MICE)
                 page.wait("Module.halvek.splashOpen", 30, "the splash")
                 page.tap_at(*centre(page.box("#splash")))
                 page.until(screen_is("title"), 15, "the title after a tap on the splash")
+                page.evaluate("window.mice = 0")
                 self.assert_controls_beside_the_picture(page)
                 at = {name: centre(page.box(name)) for name in self.CONTROLS}
 
@@ -407,6 +419,8 @@ class TouchTest(GameCase):
                 self.hold(page, {1: at["#up"], 2: at["#fire"]}, climbs_and_shoots,
                           "Up and Fire at once (from %s: %s)" % (start, seen))
 
+                # The touches were the game's alone: no mouse events made up from them.
+                self.assertEqual(page.evaluate("window.mice"), 0, "mouse events from touches")
                 # A key puts the controls away; the picture has the page again.
                 page.press("x")
                 page.wait("getComputedStyle(document.getElementById('touch')).display === 'none'",
@@ -437,6 +451,14 @@ class TouchTest(GameCase):
             self.assertEqual(overlap(box, picture), 0, "%s %s covers the picture %s" %
                              (name, box, picture))
 
+    def test_a_tap_on_the_picture_confirms_where_the_game_asks(self):
+        page = self.open(width=390, height=844, scale=3, touch=True)
+        page.wait("Module.halvek.splashOpen", 30, "the splash")
+        page.tap_at(*centre(page.box("#splash")))
+        page.until(screen_is("title"), 15, "the title")
+        self.hold(page, {1: centre(page.box("#canvas"))}, screen_is("hub"),
+                  "a tap on the title's picture into the hub")
+
     def test_a_desktop_page_shows_no_touch_controls(self):
         page = self.open()
         page.to_title()
@@ -457,6 +479,11 @@ PAD = """(() => {
   };
   Object.defineProperty(Navigator.prototype, 'getGamepads',
                         {value: () => [pad, null, null, null], configurable: true});
+  // The screen's wake lock, as the page asks for it.
+  window.wakeLocks = 0;
+  Object.defineProperty(Navigator.prototype, 'wakeLock', {configurable: true, value: {
+    request: () => { ++window.wakeLocks; return Promise.resolve(
+        {release: () => Promise.resolve(), addEventListener() {}}); }}});
 })();"""
 PAD_A, PAD_BACK, PAD_RIGHT = 0, 8, 15
 
@@ -478,6 +505,7 @@ class PadTest(GameCase):
         page = self.open(before=PAD)
         page.to_title()
         self.button(page, PAD_A, screen_is("hub"), "A into the hub")
+        self.assertEqual(page.evaluate("window.wakeLocks"), 1, "the screen is not kept on")
         self.button(page, PAD_RIGHT, lambda s: selected_sector(s) == 1, "d-pad right")
         # The stick within its dead zone moves nothing, past it as the d-pad.
         page.evaluate("testPad.stick(-0.2, 0)")

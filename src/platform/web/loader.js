@@ -162,18 +162,23 @@ picture.then(function() {
   body.appendChild(script);
 });
 
+function failed(error) {
+  // The game's memory is its module's own: a browser short of it fails here.
+  var what = error instanceof RangeError ?
+      'the browser has too little memory for it (' + reason(error) + ')' :
+      reason(error);
+  say('HALVEK could not start: ' + what + '.');
+}
+
 window.Module = {
   instantiateWasm: function(imports, receive) {
-    wasm.then(function(bytes) {
-          return WebAssembly.instantiate(bytes, imports);
-        })
-        .then(
-            function(result) {
-              receive(result.instance, result.module);
-            },
-            function(error) {
-              say('HALVEK could not start: ' + reason(error) + '.');
-            });
+    var instantiate = function(bytes) {
+      return WebAssembly.instantiate(bytes, imports);
+    };
+    var ready = function(result) {
+      receive(result.instance, result.module);
+    };
+    wasm.then(instantiate).then(ready, failed);
     return {};
   },
   onAbort: function() {
