@@ -105,6 +105,8 @@ TEST_F(FrameTick, FrameTimeClampTable) {
       {"one tick over", f / 20 + 1, 0.05},
       {"ten seconds", 10 * f, 0.05},
       {"no time at all", 0, 0.0},
+      {"the clock set back a tick", -1, 0.0},
+      {"the clock set back an hour", -3600 * f, 0.0},
   };
   Frame();
   for (const TCase& c : cases) {
@@ -124,6 +126,22 @@ TEST_F(FrameTick, FrameTimeThatIsNotANumberBecomesTheLimit) {
   EXPECT_EQ(StepTime(0), 0.05);
   // n / 0 is infinite, which the clamp also catches.
   EXPECT_EQ(StepTime(0.01), 0.05);
+}
+
+TEST_F(FrameTick, AClockSetBackFreezesTheGameInsteadOfRunningItBackwards) {
+  // A lost disc's pause, then the clock an hour back: the pause waits, and
+  // ends after its own 1.6 s once time runs forwards again.
+  Frame();
+  form->StartNewGame();
+  form->LoseLife();
+  ASSERT_EQ(form->FStage, stStageClear);
+  const double pause = form->FStageClearTimer, gameTime = form->FGameTime;
+  host.AdvanceTicks(-3600 * THeadlessHost::kFrequency);
+  Frame(0);
+  EXPECT_EQ(form->FStageClearTimer, pause);
+  EXPECT_EQ(form->FGameTime, gameTime);
+  for (int i = 0; i < 40 && form->FStage == stStageClear; ++i) Frame(0.05);
+  EXPECT_EQ(form->FStage, stHub);
 }
 
 TEST_F(FrameTick, GameTimeAddsUpAndSurvivesANewGame) {

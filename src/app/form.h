@@ -44,7 +44,7 @@ class TForm1 : public TWindowEvents {
   // runs most of its frames with this alone.
   void StepGame();
   // A frame's time as the game takes it: a stall slows the game down
-  // instead of letting it jump ahead.
+  // instead of letting it jump ahead, and a clock that went back stands still.
   static double ClampFrameDt(double dt);
   void PollInput();
   bool KeyIsDown(int virtualKey) const;

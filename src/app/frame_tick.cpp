@@ -9,6 +9,9 @@ constexpr double kMaxFrameDt = 0.05;
 }
 
 double TForm1::ClampFrameDt(double dt) {
+  // A clock set back (by hand, or a virtual machine restored) is no time at
+  // all: a negative step would run every timer and movement backwards.
+  if (dt < 0) return 0;
   return dt > kMaxFrameDt || std::isnan(dt) ? kMaxFrameDt : dt;
 }
 
