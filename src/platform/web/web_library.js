@@ -37,7 +37,6 @@ var HalvekWebLibrary = {
       HalvekUi.init();
       Module['halvek'] = HalvekPage;
       Module['halvekAudio'] = HalvekAudio;
-      Module['halvekUi'] = HalvekUi;
     },
 
     // loading, then splash, then game: what the page shows around it.
