@@ -25,7 +25,8 @@ class THeadlessHost : public THost {
   // What tests set.
   void SetKey(int virtualKey, bool down) { FKeys[virtualKey & 0xFF] = down; }
   void ReleaseAllKeys();
-  void SetFocused(bool focused) { FFocused = focused; }
+  // Getting the focus back latches what is held, as Show does.
+  void SetFocused(bool focused);
   // The user resizing the window; the resize event reaches the attached
   // window, if any.
   void ResizeClient(int width, int height);
@@ -59,6 +60,7 @@ class THeadlessHost : public THost {
     return CopyOnPresent ? FPresented : FSurface;
   }
   THeadlessWaveOut* Audio() const { return FAudio; }
+  bool DisplayKeptAwake() const { return FDisplayKeptAwake; }
 
   // THost.
   void SetCaption(const char* caption) override { FCaption = caption; }
@@ -68,6 +70,7 @@ class THeadlessHost : public THost {
   bool IsFocused() const override { return FFocused; }
   void CloseWindow() override { FCloseRequested = true; }
   void SetIdleHandler(bool installed) override { FIdleInstalled = installed; }
+  void KeepDisplayAwake(bool awake) override { FDisplayKeptAwake = awake; }
   bool LockScreen(int width, int height, TSurface32& surface) override;
   void PresentScreen() override;
   bool IsKeyDown(int virtualKey) const override;
@@ -86,6 +89,7 @@ class THeadlessHost : public THost {
   // Written by readings, which are const to the game.
   mutable TKeyLatch FHeldKeys;
   bool FFocused = true;
+  bool FDisplayKeptAwake = false;
   int FClientWidth = 0;
   int FClientHeight = 0;
   std::int64_t FCounter = 1'000'000'000;
