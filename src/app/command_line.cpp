@@ -54,7 +54,8 @@ std::string UsageText() {
          "  Space, Enter or Ctrl    fire, confirm, turbo\n"
          "  F11 or Alt+Enter        fullscreen on and off\n"
          "  Escape                  quit\n"
-         "  game controller         d-pad or left stick to move, A or Start to fire\n";
+         "  game controller         d-pad or left stick to move, A or Start to fire,\n"
+         "                          Back to quit\n";
 }
 
 int AnswerWithoutGame(const TCommandLine& line, TTextWriter out, TTextWriter err) {
