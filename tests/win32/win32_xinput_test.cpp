@@ -233,15 +233,25 @@ TEST(Win32XInput, ControllersReachTheGameOnlyWhileTheWindowHasTheFocus) {
   EXPECT_TRUE(form->FKeyLeft);
 }
 
+// The game in a real window, one controller in the fake table's slot 0.
+class Win32PadGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake.Connected[0] = true;
+    host.Pads() = TXInputPads(&TFakeXInput::GetState);
+    form = std::make_unique<TForm1>(host);
+    ASSERT_TRUE(host.CreateMainWindow(*form));
+  }
+  void TearDown() override { host.DestroyMainWindow(); }
+
+  TFakeXInput fake;
+  TPadHost host;
+  std::unique_ptr<TForm1> form;
+};
+
 // A player with only a controller can leave: Back is Escape, and the game
 // quits on it as on the key.
-TEST(Win32XInput, BackQuitsTheGame) {
-  TFakeXInput fake;
-  fake.Connected[0] = true;
-  TPadHost host;
-  host.Pads() = TXInputPads(&TFakeXInput::GetState);
-  auto form = std::make_unique<TForm1>(host);
-  ASSERT_TRUE(host.CreateMainWindow(*form));
+TEST_F(Win32PadGame, BackQuitsTheGame) {
   form->PollInput();
   EXPECT_TRUE(host.PumpMessages());
   fake.Pad[0].wButtons = XINPUT_GAMEPAD_BACK;
@@ -252,27 +262,20 @@ TEST(Win32XInput, BackQuitsTheGame) {
 
 // A button held while another window had the focus counts, like a key, only
 // once it has been let go after the focus came back.
-TEST(Win32XInput, AButtonHeldAcrossAChangeOfFocusCountsOnceReleased) {
-  TFakeXInput fake;
-  fake.Connected[1] = true;
-  TPadHost host;
-  host.Pads() = TXInputPads(&TFakeXInput::GetState);
-  auto form = std::make_unique<TForm1>(host);
-  ASSERT_TRUE(host.CreateMainWindow(*form));
+TEST_F(Win32PadGame, AButtonHeldAcrossAChangeOfFocusCountsOnceReleased) {
   host.Focused = false;
-  fake.Pad[1].wButtons = XINPUT_GAMEPAD_BACK | XINPUT_GAMEPAD_A;
+  fake.Pad[0].wButtons = XINPUT_GAMEPAD_BACK | XINPUT_GAMEPAD_A;
   form->PollInput();
   host.Focused = true;
   SendMessageW(host.Window(), WM_SETFOCUS, 0, 0);
   for (int frame = 0; frame < 3; ++frame) form->PollInput();
   EXPECT_TRUE(host.PumpMessages()) << "Back held from the other window quit the game";
   EXPECT_EQ(form->FStage, stAttract) << "A held from the other window started a game";
-  fake.Pad[1].wButtons = 0;
+  fake.Pad[0].wButtons = 0;
   form->PollInput();
-  fake.Pad[1].wButtons = XINPUT_GAMEPAD_A;
+  fake.Pad[0].wButtons = XINPUT_GAMEPAD_A;
   form->PollInput();
   EXPECT_EQ(form->FStage, stHub);
-  host.DestroyMainWindow();
 }
 
 }  // namespace
