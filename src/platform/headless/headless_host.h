@@ -60,7 +60,6 @@ class THeadlessHost : public THost {
     return CopyOnPresent ? FPresented : FSurface;
   }
   THeadlessWaveOut* Audio() const { return FAudio; }
-  bool DisplayKeptAwake() const { return FDisplayKeptAwake; }
 
   // THost.
   void SetCaption(const char* caption) override { FCaption = caption; }
@@ -70,7 +69,6 @@ class THeadlessHost : public THost {
   bool IsFocused() const override { return FFocused; }
   void CloseWindow() override { FCloseRequested = true; }
   void SetIdleHandler(bool installed) override { FIdleInstalled = installed; }
-  void KeepDisplayAwake(bool awake) override { FDisplayKeptAwake = awake; }
   bool LockScreen(int width, int height, TSurface32& surface) override;
   void PresentScreen() override;
   bool IsKeyDown(int virtualKey) const override;
@@ -89,7 +87,6 @@ class THeadlessHost : public THost {
   // Written by readings, which are const to the game.
   mutable TKeyLatch FHeldKeys;
   bool FFocused = true;
-  bool FDisplayKeptAwake = false;
   int FClientWidth = 0;
   int FClientHeight = 0;
   std::int64_t FCounter = 1'000'000'000;

@@ -61,8 +61,9 @@ class TWin32Host : public THost {
   void GetClientSize(int& width, int& height) const override;
   bool IsFocused() const override;
   // Centred in the work area of the window's monitor. A window too big for
-  // it first shrinks to fit, keeping its shape, so that neither the title bar
-  // nor the playfield ends up off the screen or under the task bar.
+  // it first shrinks to fit, keeping the shape SetClientSize asked for, so
+  // that neither the title bar nor the playfield ends up off the screen or
+  // under the task bar, and no bars show inside the client area.
   void CenterOnScreen() override;
   // Posts WM_CLOSE: the window goes the same way as with its close button,
   // once the current frame has finished.
