@@ -33,7 +33,9 @@ lintian --fail-on error "$dist/halvek_${version}_amd64.deb"
 windir="$stage/halvek-$version-windows"
 mkdir -p "$windir"
 x86_64-w64-mingw32-strip -o "$windir/halvek.exe" "$win/halvek.exe"
-cp README.md LICENSE "$windir/"
+# Plain text that Notepad opens: CRLF line ends and the names Windows knows.
+sed 's/\r*$/\r/' README.md >"$windir/README.txt"
+sed 's/\r*$/\r/' LICENSE >"$windir/LICENSE.txt"
 (cd "$stage" && python3 -m zipfile -c "$OLDPWD/$dist/halvek-$version-windows-x86_64.zip" \
   "halvek-$version-windows")
 # The zip's own halvek.exe, unpacked, under the Windows build's Wine prefix.
@@ -42,6 +44,11 @@ python3 -m zipfile -e "$dist/halvek-$version-windows-x86_64.zip" "$unpacked"
 answer="$(WINEPREFIX="$PWD/$win/wineprefix" WINEDEBUG=-all \
   wine "$unpacked/halvek-$version-windows/halvek.exe" --version 2>/dev/null | tr -d '\r')"
 [ "$answer" = "halvek $version" ] || { echo "the zipped halvek.exe said '$answer'" >&2; exit 1; }
+for text in README.txt LICENSE.txt; do
+  file="$unpacked/halvek-$version-windows/$text"
+  [ -s "$file" ] && [ "$(grep -c $'\r$' "$file")" = "$(wc -l <"$file")" ] ||
+    { echo "the zip's $text is missing or not CRLF throughout" >&2; exit 1; }
+done
 
 if [ -f "$web/site/halvek.wasm" ]; then
   cp -r "$web/site" "$stage/halvek-$version-web"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ TEST(CommandLine, EachWordAndWhatIsRefused) {
       {{"--fullscreen", "level3"}, false, false, true, false, "unexpected argument 'level3'"},
       // The first fault is the one reported; what follows is not read.
       {{"a", "--help"}, false, false, false, false, "unexpected argument 'a'"},
+  // Windows' own way of asking for help; elsewhere a stray argument.
+#ifdef _WIN32
+      {{"/?"}, true, false, false, false, ""},
+#else
+      {{"/?"}, false, false, false, false, "unexpected argument '/?'"},
+#endif
   };
   for (const TLineCase& c : cases) {
     std::vector<const char*> argv = {"halvek"};
@@ -43,6 +50,36 @@ TEST(CommandLine, EachWordAndWhatIsRefused) {
     EXPECT_EQ(line.NoSplash, c.NoSplash) << what;
     EXPECT_EQ(line.Error, c.Error) << what;
   }
+}
+
+// A help or version text that could not be written (a full disk, a closed
+// pipe) did not reach its reader: exit 1, and nothing more is tried.
+TEST(CommandLine, AFailedWriteOfTheAnswerExitsWithOne) {
+  static int writes = 0;
+  const TTextWriter failing = [](const std::string&) {
+    ++writes;
+    return false;
+  };
+  const TTextWriter working = [](const std::string&) { return true; };
+  struct TCase {
+    const char* Arg;
+    int Written, Failed;
+  };
+  for (const TCase& c :
+       {TCase{"--help", 0, kExitWriteFailed}, TCase{"--version", 0, kExitWriteFailed},
+        TCase{"--bad", kExitUsage, kExitUsage}}) {
+    SCOPED_TRACE(c.Arg);
+    const char* argv[] = {"halvek", c.Arg};
+    const TCommandLine line = ParseCommandLine(2, argv);
+    EXPECT_EQ(AnswerWithoutGame(line, working, working), c.Written);
+    writes = 0;
+    EXPECT_EQ(AnswerWithoutGame(line, failing, failing), c.Failed);
+    EXPECT_EQ(writes, 1);
+  }
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+  EXPECT_FALSE(WriteWhole(UsageText(), full));
+  std::fclose(full);
 }
 
 TEST(CommandLine, VersionAndUsageTexts) {

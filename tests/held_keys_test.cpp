@@ -77,5 +77,27 @@ TEST(HeldOverTheSplash, KeysPressedAfterTheWindowAppearsCountAtOnce) {
   EXPECT_TRUE(s.host.CloseRequested());
 }
 
+// The same rule whenever the focus comes back: the Escape or Enter that
+// closed another program's window, still down, is that program's.
+TEST(HeldOverAChangeOfFocus, KeysPressedElsewhereCountOnlyOnceReleased) {
+  for (int key : {vk::Escape, vk::Return}) {
+    SCOPED_TRACE("key " + std::to_string(key));
+    TStartUp s({});
+    s.Frames(2);
+    s.host.SetFocused(false);
+    s.host.SetKey(key, true);
+    s.Frames(2);
+    s.host.SetFocused(true);
+    s.Frames(10);
+    EXPECT_FALSE(s.host.CloseRequested());
+    EXPECT_EQ(s.form->FStage, stAttract);
+    s.host.SetKey(key, false);
+    s.Frames(1);
+    s.host.SetKey(key, true);
+    s.Frames(1);
+    EXPECT_TRUE(s.host.CloseRequested() || s.form->FStage == stHub);
+  }
+}
+
 }  // namespace
 }  // namespace halvek

@@ -6,11 +6,21 @@
 
 namespace halvek {
 
+namespace {
+// Windows programs answer the system's own way of asking for help too.
+#ifdef _WIN32
+constexpr bool kSlashQuestionIsHelp = true;
+#else
+constexpr bool kSlashQuestionIsHelp = false;
+#endif
+}  // namespace
+
 TCommandLine ParseCommandLine(int argc, const char* const* argv) {
   TCommandLine line;
   for (int i = 1; i < argc && line.Error.empty(); ++i) {
     const char* a = argv[i];
-    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0 ||
+        (kSlashQuestionIsHelp && std::strcmp(a, "/?") == 0)) {
       line.Help = true;
     } else if (std::strcmp(a, "--version") == 0) {
       line.Version = true;
@@ -44,24 +54,24 @@ std::string UsageText() {
          "  Space, Enter or Ctrl    fire, confirm, turbo\n"
          "  F11 or Alt+Enter        fullscreen on and off\n"
          "  Escape                  quit\n"
-         "  game controller         d-pad or left stick to move, A or Start to fire\n";
+         "  game controller         d-pad or left stick to move, A or Start to fire,\n"
+         "                          Back to quit\n";
 }
 
-int AnswerWithoutGame(const TCommandLine& line, void (*out)(const std::string&),
-                      void (*err)(const std::string&)) {
+int AnswerWithoutGame(const TCommandLine& line, TTextWriter out, TTextWriter err) {
   if (!line.Error.empty()) {
     err("halvek: " + line.Error + "\n\n" + UsageText());
     return kExitUsage;
   }
-  if (line.Help) {
-    out(UsageText());
-    return 0;
-  }
-  if (line.Version) {
-    out(VersionText());
-    return 0;
-  }
+  // Nothing more is said of a failed write: it would go the same way.
+  if (line.Help) return out(UsageText()) ? 0 : kExitWriteFailed;
+  if (line.Version) return out(VersionText()) ? 0 : kExitWriteFailed;
   return -1;
+}
+
+bool WriteWhole(const std::string& text, std::FILE* stream) {
+  const bool written = std::fputs(text.c_str(), stream) >= 0;
+  return std::fflush(stream) == 0 && written && std::ferror(stream) == 0;
 }
 
 std::string VersionText() {

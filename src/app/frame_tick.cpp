@@ -23,6 +23,11 @@ void TForm1::StepGame() {
   FGameTime = FGameTime + dt;
   PollInput();
   UpdateGame(dt);
+  // A game played with a controller may touch no key for minutes; the title
+  // and game-over screens, or a window in the background, let the screen
+  // blank as usual.
+  const bool playing = FStage != stAttract && FStage != stGameOver;
+  FHost->KeepDisplayAwake(playing && FHost->IsFocused());
 }
 
 void TForm1::AppIdle(bool& Done) {

@@ -55,6 +55,10 @@ class THost {
   // Ends the message loop; the window is destroyed on the way out.
   virtual void CloseWindow() = 0;
   virtual void SetIdleHandler(bool installed) = 0;
+  // While a game is played in the focused window, nothing else happens on
+  // the screen for minutes when a controller plays: the system must not
+  // blank it meanwhile. False lets the system's own rules apply again.
+  virtual void KeepDisplayAwake(bool awake) { (void)awake; }
 
   // Presentation: a surface of exactly width × height for the next present,
   // reallocated only when the size changes; PresentScreen copies it to the

@@ -1,7 +1,8 @@
 #pragma once
 // The game keys a game controller holds, the same on every backend: the
-// d-pad or the left stick steer, A or Start fires. Each backend reads its
-// own controller API into a TPadReading.
+// d-pad or the left stick steer, A or Start fires, Back (Select, View) is
+// Escape: a player with only a controller needs a way out. Each backend reads
+// its own controller API into a TPadReading.
 #include "platform/host.h"
 
 namespace halvek {
@@ -12,12 +13,13 @@ constexpr int kPadStickDeadZone = 8000;
 struct TPadReading {
   bool Up = false, Down = false, Left = false, Right = false;
   bool A = false, Start = false;
+  bool Back = false;
   // The left stick, -32768 to 32767; y grows downwards, as on screen.
   int StickX = 0, StickY = 0;
 };
 
 // The keys a controller drives, in the order of their bits in PadKeyBit.
-inline constexpr int kPadKeys[] = {vk::Left, vk::Right, vk::Up, vk::Down, vk::Space};
+inline constexpr int kPadKeys[] = {vk::Left, vk::Right, vk::Up, vk::Down, vk::Space, vk::Escape};
 
 // One bit per driven key; 0 for a key no controller drives.
 constexpr unsigned PadKeyBit(int virtualKey) {
@@ -39,6 +41,8 @@ constexpr bool PadHoldsKey(const TPadReading& pad, int virtualKey) {
       return pad.Down || pad.StickY > kPadStickDeadZone;
     case vk::Space:
       return pad.A || pad.Start;
+    case vk::Escape:
+      return pad.Back;
     default:
       return false;
   }

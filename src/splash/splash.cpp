@@ -406,12 +406,13 @@ void PaintSplash(const TSplashForm& form, TBitmap& window) {
   StretchArea(form.FImage.Picture, window, form.PictureRect());
 }
 
-void ShowSplash(TSplashHost& host, const std::string& AGameTitle, const std::string& AVersion,
-                std::uint32_t ADurationMs) {
+TModalResult ShowSplash(TSplashHost& host, const std::string& AGameTitle,
+                        const std::string& AVersion, std::uint32_t ADurationMs) {
   // Freed on the way out, whether the display returns or throws.
   const std::unique_ptr<TSplashForm> form =
       TSplashForm::CreateSplash(host, AGameTitle, AVersion, ADurationMs);
   host.ShowModal(*form);
+  return form->ModalResult;
 }
 
 }  // namespace halvek

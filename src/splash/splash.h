@@ -168,7 +168,11 @@ void StretchArea(const TBitmap& src, TBitmap& dst, const TSplashRect& rect);
 void PaintSplash(const TSplashForm& form, TBitmap& window);
 
 // Creates the splash, shows it modally and frees it, also when showing fails.
-void ShowSplash(TSplashHost& host, const std::string& AGameTitle, const std::string& AVersion,
-                std::uint32_t ADurationMs);
+// Returns how it closed: mrOk by its own closings (the time, a click, Enter,
+// Escape, Space), mrCancel when the window manager closed it (Alt+F4, the
+// close message, the end of the session), which ends the program; mrNone
+// when it could not be shown.
+TModalResult ShowSplash(TSplashHost& host, const std::string& AGameTitle,
+                        const std::string& AVersion, std::uint32_t ADurationMs);
 
 }  // namespace halvek

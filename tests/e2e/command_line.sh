@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real binary's command line, with no display at all: --help and
-# --version answer and exit 0; an unknown option or a stray argument prints
-# the usage to stderr and exits 2 before any window is tried.
+# --version answer and exit 0, or 1 and nothing more when the answer cannot
+# be written; an unknown option or a stray argument (`/?` among them, a
+# Windows word) prints the usage to stderr and exits 2 before any window is
+# tried.
 set -u
 GAME="${1:?usage: $0 path-to-halvek [build-dir]}"
 out="$(mktemp)" err="$(mktemp)"
@@ -25,7 +27,14 @@ run --version
 grep -qx 'halvek [0-9][0-9.]*' "$out" && [ "$(wc -l <"$out")" -eq 1 ] ||
   fail "--version printed '$(cat "$out")'"
 
-for args in "--fullscren" "-x" "stray" "--no-splash extra"; do
+for args in --help --version; do
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$GAME" "$args" >/dev/full 2>"$err"
+  rc=$?
+  [ "$rc" -eq 1 ] || fail "$args into a full disk exited $rc, wanted 1"
+  [ ! -s "$err" ] || fail "$args into a full disk said more"
+done
+
+for args in "--fullscren" "-x" "stray" "--no-splash extra" "/?"; do
   # shellcheck disable=SC2086
   run $args
   rc=$?

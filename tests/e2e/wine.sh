@@ -15,7 +15,13 @@
 # - Escape held on the splash until the game window has been up for 300 ms
 #   closes only the splash: the game stays on its title screen until Escape
 #   is pressed again;
-# - on a 1366 x 768 screen the game window's frame lies within the screen.
+# - Escape or Enter that closes another program's message box over the game
+#   neither quits the game nor starts one; of two games, Escape quits only
+#   the one that has the keyboard;
+# - Alt+F4 on the splash ends the program with exit code 0 and no game;
+# - `/?` is `--help`, and help that cannot be written exits 1;
+# - on a 1366 x 768 screen the game window's frame lies within the screen,
+#   its client area 4:3 within a pixel.
 # Wine's audio drivers are switched off, so the game runs on the null device,
 # silent.
 #
@@ -112,9 +118,9 @@ press() {
 has_keyboard() { [ "$(timeout 5 xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # at "X Y W H": WINDOW has exactly that geometry.
 at() { geometry "$WINDOW" && [ "$GX $GY $GW $GH" = "$1" ]; }
-# start_wine_game EXE: runs it from its own folder, as Explorer would.
+# start_wine_game EXE [ARGS...]: runs it from its own folder, as Explorer would.
 start_wine_game() {
-  (cd "$(dirname "$1")" && exec wine "$1") >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
+  (cd "$(dirname "$1")" && exec wine "$@") >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" &
   GAME_PID=$!
 }
 # Ends the game and whatever Wine runs for it.
@@ -285,8 +291,83 @@ poll 10 game_exited || fail "the game did not quit on Escape pressed again"
 [ "$GAME_STATUS" = 0 ] || fail "the game exited with $GAME_STATUS after Escape"
 echo "Escape held over the splash: the game stayed on its title screen"
 
+# The command line: `/?` answers as --help does; help written to a full
+# disk exits 1 and says nothing more.
+status=0
+(cd "$(dirname "$exe")" && timeout 60 wine "$exe" "/?") >"$E2E_TMP/help.out" 2>/dev/null || status=$?
+[ "$status" = 0 ] && grep -q '^Usage: halvek' "$E2E_TMP/help.out" ||
+  fail "/? exited $status and wrote: $(head -c 300 "$E2E_TMP/help.out")"
+status=0
+(cd "$(dirname "$exe")" && timeout 60 wine "$exe" --help) >/dev/full 2>"$E2E_TMP/help.err" || status=$?
+[ "$status" = 1 ] || fail "--help into a full disk exited $status, wanted 1"
+! grep -q 'halvek' "$E2E_TMP/help.err" || fail "--help into a full disk said: $(cat "$E2E_TMP/help.err")"
+echo "command line: /? is the help; a failed write of it exits 1"
+
+# Alt+F4 on the splash closes it from outside: the program ends there.
+start_wine_game "$exe"
+poll 30 splash_shown || fail "no splash window appeared"
+poll 5 has_keyboard "$SPLASH_ID" || fail "the splash never got the keyboard"
+press alt F4
+poll 10 game_exited || fail "Alt+F4 on the splash did not end the program"
+[ "$GAME_STATUS" = 0 ] || fail "Alt+F4 on the splash: exit code $GAME_STATUS, wanted 0"
+echo "Alt+F4 on the splash ends the program with exit code 0"
+
+# Another program's message box over the game (halvek.exe --version started
+# without a console shows one), closed with Escape or Enter: the key is
+# still down when the game has the keyboard again, and must do nothing.
+box_shown() {
+  BOX_ID="$(xdotool search --onlyvisible --name '^HALVEK$' 2>/dev/null | head -n 1)"
+  [ -n "$BOX_ID" ]
+}
+box_gone() { ! box_shown; }
+start_wine_game "$exe" --no-splash
+find_wine_window
+poll 10 has_keyboard "$WINDOW" || fail "the game window never got the keyboard"
+for key in Escape Return; do
+  (cd "$(dirname "$exe")" && wine start /unix "$exe" --version) >/dev/null 2>&1
+  poll 30 box_shown || fail "no message box from halvek.exe --version without a console"
+  poll 10 has_keyboard "$BOX_ID" || fail "the message box never got the keyboard"
+  timeout 5 xdotool keydown "$key" 2>/dev/null
+  poll 10 box_gone || fail "$key did not close the message box"
+  poll 10 has_keyboard "$WINDOW" || true
+  sleep 0.3
+  timeout 5 xdotool keyup "$key" 2>/dev/null
+  sleep 0.3
+  game_exited && fail "$key that closed another program's message box quit the game"
+  poll 10 client_matches title ||
+    fail "$key that closed another program's message box left the title ($(differs_from title) pixels differ)"
+  echo "$key on another program's message box: the game stays on its title screen"
+done
+
+# Two games: Escape in the one with the keyboard quits that one only, though
+# the other gets the keyboard while Escape is still down.
+first_pid="$GAME_PID" first_window="$WINDOW"
+(cd "$(dirname "$exe")" && exec wine "$exe" --no-splash) >"$E2E_TMP/second.out" 2>&1 &
+second_pid=$!
+second_shown() {
+  SECOND="$(xdotool search --onlyvisible --name '^HALVEK - ' 2>/dev/null | grep -vx "$first_window" | head -n 1)"
+  [ -n "$SECOND" ]
+}
+poll 30 second_shown || fail "the second game opened no window"
+poll 10 has_keyboard "$SECOND" || fail "the second game never got the keyboard"
+timeout 5 xdotool keydown Escape 2>/dev/null
+second_exited() { ! kill -0 "$second_pid" 2>/dev/null; }
+poll 10 second_exited || fail "Escape did not quit the second game"
+poll 10 has_keyboard "$first_window" || true
+sleep 0.3
+timeout 5 xdotool keyup Escape 2>/dev/null
+sleep 0.3
+game_exited && fail "Escape in the second game quit the first one too"
+xdotool windowfocus "$first_window" 2>/dev/null || true
+poll 10 has_keyboard "$first_window" || fail "the first game never got the keyboard back"
+press Escape
+poll 10 game_exited || fail "the first game did not quit on its own Escape"
+[ "$GAME_STATUS" = 0 ] || fail "the first game exited with $GAME_STATUS after Escape"
+echo "two games: Escape quits only the one that has the keyboard"
+
 # A 1366 x 768 screen, with an X server and so a Wine server of its own: the
-# splash is clicked away, and the game window's frame lies within the screen.
+# splash is clicked away, and the game window's frame lies within the screen
+# with the largest 4:3 client area that fits (the frame as measured above).
 stop_game
 stop_display
 start_xvfb 1366x768x24
@@ -298,6 +379,9 @@ WINDOW="$WINDOW_ID"
 poll 5 geometry "$WINDOW" || fail "cannot read the game window's geometry"
 [ "$GX" -ge 0 ] && [ "$GY" -ge 0 ] && [ $((GX + GW)) -le 1366 ] && [ $((GY + GH)) -le 768 ] ||
   fail "on a 1366x768 screen the game window is ${GW}x$GH+$GX+$GY, not within it"
-echo "1366x768 screen: the game window is ${GW}x$GH+$GX+$GY"
+client_w=$((GW - 2 * BORDER)) client_h=$((GH - TOP - BORDER))
+off=$((client_w * 3 - client_h * 4))
+[ "${off#-}" -le 3 ] || fail "on a 1366x768 screen the client area is ${client_w}x$client_h, not 4:3"
+echo "1366x768 screen: the game window is ${GW}x$GH+$GX+$GY, its client area ${client_w}x$client_h"
 stop_game
 echo "wine ok"

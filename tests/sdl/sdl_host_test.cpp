@@ -391,6 +391,68 @@ TEST_F(SdlHostKeys, KeysCountOnlyWhileTheGameWindowHasTheFocus) {
   SDL_DestroyWindow(other);
 }
 
+// Escape or Enter that closed another window (a message box, another game)
+// is still down when the focus comes back: it acts only once let go. Ctrl
+// is the hard one, as SDL takes modifiers held elsewhere for held here.
+TEST_F(SdlHostKeys, KeysPressedInAnotherWindowCountOnlyOnceReleased) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  for (const char* key : {"Escape", "Return", "Control_L"}) {
+    SCOPED_TRACE(key);
+    TDesktopGame game;
+    ASSERT_NE(game.Form, nullptr) << SDL_GetError();
+    auto pump = [&] { game.Pump(); };
+    ASSERT_TRUE(PollUntil(pump, [&] { return game.Host.IsFocused(); }));
+    SDL_Window* other = SDL_CreateWindow("other", 0, 0, 200, 200, SDL_WINDOW_SHOWN);
+    ASSERT_NE(other, nullptr) << SDL_GetError();
+    SDL_SetWindowInputFocus(other);
+    ASSERT_TRUE(PollUntil(pump, [&] { return !game.Host.IsFocused(); }));
+    ASSERT_TRUE(Shell(std::string("xdotool keydown ") + key));
+    SDL_Delay(50);
+    pump();
+    SDL_DestroyWindow(other);
+    SDL_RaiseWindow(game.Host.Window());
+    SDL_SetWindowInputFocus(game.Host.Window());
+    ASSERT_TRUE(PollUntil(pump, [&] { return game.Host.IsFocused(); }));
+    for (int i = 0; i < 20; ++i) {
+      pump();
+      game.Form->PollInput();
+      SDL_Delay(2);
+    }
+    EXPECT_FALSE(game.Host.CloseRequested()) << "held from the other window, it quit the game";
+    EXPECT_EQ(game.Form->FStage, stAttract) << "held from the other window, it started a game";
+    ASSERT_TRUE(Shell(std::string("xdotool keyup ") + key));
+    pump();
+    game.Form->PollInput();
+    // Pressed again in the game's own window, it acts.
+    ASSERT_TRUE(Shell(std::string("xdotool keydown ") + key));
+    EXPECT_TRUE(PollUntil(pump, [&] {
+      game.Form->PollInput();
+      return game.Host.CloseRequested() || game.Form->FStage == stHub;
+    }));
+    Shell(std::string("xdotool keyup ") + key);
+  }
+}
+
+// A game played with a controller touches no key; SDL's screen saver is
+// held off while one is played in the focused window, and only then.
+TEST_F(SdlHostWindow, TheScreenSaverWaitsOnlyWhileAGameIsPlayed) {
+  TDesktopGame game;
+  ASSERT_NE(game.Form, nullptr) << SDL_GetError();
+  ASSERT_TRUE(PollUntil([&] { game.Pump(); }, [&] { return game.Host.IsFocused(); }));
+  struct TCase {
+    THalvekStage Stage;
+    bool Awake;
+  };
+  for (const TCase& c : {TCase{stAttract, false}, TCase{stHub, true}, TCase{stTanks, true},
+                         TCase{stGameOver, false}, TCase{stStageClear, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.Stage));
+    game.Form->FStage = c.Stage;
+    // Fire is not held, so no stage changes under the frame.
+    game.Form->StepGame();
+    EXPECT_EQ(SDL_IsScreenSaverEnabled() == SDL_FALSE, c.Awake);
+  }
+}
+
 // ---- fullscreen toggles ----
 
 using SdlHostFullscreen = TDesktopTest;
@@ -545,6 +607,8 @@ TEST_F(SdlHostControllers, PadAndStickFeedTheDirectionAndFireKeys) {
       {"A", SDL_CONTROLLER_BUTTON_A, -1, 0, {false, false, false, false, true}},
       {"Start", SDL_CONTROLLER_BUTTON_START, -1, 0, {false, false, false, false, true}},
       {"B does nothing", SDL_CONTROLLER_BUTTON_B, -1, 0, {}},
+      // Back is Escape, which quits (below), not a game key.
+      {"Back moves and fires nothing", SDL_CONTROLLER_BUTTON_BACK, -1, 0, {}},
       {"stick full left",
        -1,
        SDL_CONTROLLER_AXIS_LEFTX,
@@ -580,6 +644,23 @@ TEST_F(SdlHostControllers, PadAndStickFeedTheDirectionAndFireKeys) {
   }
 }
 
+// A player with only a controller can leave: Back is Escape.
+TEST_F(SdlHostControllers, BackQuitsTheGame) {
+  TDesktopGame game;
+  ASSERT_NE(game.Form, nullptr) << SDL_GetError();
+  auto pump = [&] { game.Pump(); };
+  ASSERT_TRUE(PollUntil(pump, [&] { return game.Host.IsFocused(); }));
+  Plug();
+  ASSERT_TRUE(PollUntil(pump, [&] { return game.Host.ControllerCount() == 1; }));
+  game.Form->PollInput();
+  EXPECT_FALSE(game.Host.CloseRequested());
+  SDL_JoystickSetVirtualButton(FJoystick, SDL_CONTROLLER_BUTTON_BACK, SDL_PRESSED);
+  pump();
+  EXPECT_TRUE(game.Host.IsKeyDown(vk::Escape));
+  game.Form->PollInput();
+  EXPECT_TRUE(game.Host.CloseRequested());
+}
+
 TEST_F(SdlHostControllers, HotPlugAndFocusRules) {
   TDesktopGame game;
   ASSERT_NE(game.Form, nullptr) << SDL_GetError();
@@ -603,9 +684,16 @@ TEST_F(SdlHostControllers, HotPlugAndFocusRules) {
   game.Form->PollInput();
   EXPECT_FALSE(game.Form->FKeyLeft);
   EXPECT_FALSE(game.Host.IsKeyDown(vk::Left));
+  // Back: held across the change of focus, it counts once let go.
   SDL_RaiseWindow(game.Host.Window());
   SDL_SetWindowInputFocus(game.Host.Window());
   ASSERT_TRUE(PollUntil(pump, [&] { return game.Host.IsFocused(); }));
+  EXPECT_FALSE(game.Host.IsKeyDown(vk::Left));
+  SDL_JoystickSetVirtualButton(FJoystick, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_RELEASED);
+  pump();
+  EXPECT_FALSE(game.Host.IsKeyDown(vk::Left));
+  SDL_JoystickSetVirtualButton(FJoystick, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_PRESSED);
+  pump();
   EXPECT_TRUE(game.Host.IsKeyDown(vk::Left));
   SDL_DestroyWindow(other);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "app/form.h"
+#include "platform/win32/win32_waveout.h"
 
 namespace halvek {
 namespace {
@@ -314,6 +316,86 @@ TEST_F(Win32HostWindow, KeysHeldWhenTheWindowIsShownCountOnlyOnceReleased) {
   EXPECT_TRUE(host.QuitReceived());
 }
 
+// Escape or Enter that closed another program's message box, or the
+// Escape that quit another game, is still down when the focus comes back:
+// it acts only once it has been let go, as at start-up.
+TEST_F(Win32HostWindow, KeysHeldWhenTheFocusComesBackCountOnlyOnceReleased) {
+  struct TCase {
+    int Key;
+    const char* What;
+  };
+  host.Focused = true;
+  host.Show();
+  Frame(2);
+  // Return first: Escape, pressed again at the end, quits.
+  for (const TCase& c : {TCase{VK_RETURN, "started a game"}, TCase{VK_ESCAPE, "quit"}}) {
+    SCOPED_TRACE(c.What);
+    const THalvekStage before = form->FStage;
+    // Away to another window, the key goes down there, and the focus is back.
+    host.Focused = false;
+    host.Keys[c.Key] = true;
+    Frame(2);
+    host.Focused = true;
+    SendMessageW(window, WM_SETFOCUS, 0, 0);
+    Frame(5);
+    ASSERT_NE(host.Window(), nullptr) << "the other window's key " << c.What;
+    EXPECT_EQ(form->FStage, before) << "the other window's key " << c.What;
+    host.Keys[c.Key] = false;
+    Frame();
+    host.Keys[c.Key] = true;
+    Frame(2);
+    host.Keys[c.Key] = false;
+    if (c.Key == VK_RETURN) {
+      EXPECT_EQ(form->FStage, stHub);
+    }
+  }
+  EXPECT_EQ(host.Window(), nullptr) << "Escape pressed in the game did not quit";
+}
+
+// A game played with a controller touches no key for minutes: while one is
+// played in the focused window the display is kept on, and only then.
+EXECUTION_STATE gExecutionState = 0;
+int gExecutionCalls = 0;
+EXECUTION_STATE WINAPI FakeExecutionState(EXECUTION_STATE flags) {
+  ++gExecutionCalls;
+  const EXECUTION_STATE before = gExecutionState;
+  gExecutionState = flags;
+  return before;
+}
+
+TEST_F(Win32HostWindow, TheDisplayIsKeptOnWhileAGameIsPlayedInTheFocusedWindow) {
+  gExecutionState = 0;
+  gExecutionCalls = 0;
+  host.SetExecutionStateCall(&FakeExecutionState);
+  constexpr EXECUTION_STATE kAwake = ES_CONTINUOUS | ES_DISPLAY_REQUIRED;
+  struct TCase {
+    THalvekStage Stage;
+    bool Focused;
+    EXECUTION_STATE Want;
+  };
+  const TCase cases[] = {
+      {stAttract, true, 0},  // never asked for, nothing to undo
+      {stHub, true, kAwake},         {stVoltbikes, true, kAwake}, {stStageClear, true, kAwake},
+      {stHub, false, ES_CONTINUOUS}, {stHub, true, kAwake},       {stGameOver, true, ES_CONTINUOUS},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Stage) + (c.Focused ? " focused" : " in the background"));
+    form->FStage = c.Stage;
+    host.Focused = c.Focused;
+    form->StepGame();
+    EXPECT_EQ(gExecutionState, c.Want);
+  }
+  // Once per change, not once per frame.
+  EXPECT_EQ(gExecutionCalls, 4);
+  {
+    TWin32Host other;
+    other.SetExecutionStateCall(&FakeExecutionState);
+    other.KeepDisplayAwake(true);
+    EXPECT_EQ(gExecutionState, kAwake);
+  }
+  EXPECT_EQ(gExecutionState, ES_CONTINUOUS) << "a host that goes lets the display sleep again";
+}
+
 // Within one program the system hands the foreground over freely, so this
 // shows what Show leaves behind, not a fight with another program.
 TEST_F(Win32HostWindow, ShowPutsTheWindowInTheForegroundWithTheKeyboard) {
@@ -517,6 +599,44 @@ TEST(Win32HostPlacement, CentredInTheWorkAreaAndShrunkToFit) {
     EXPECT_EQ(r.left, c.Left);
     EXPECT_EQ(r.top, c.Top);
   }
+}
+
+// The system may cut a window taller than the screen down before it is
+// placed; the placement still keeps the shape that was asked for.
+TEST_F(Win32HostWindow, PlacementKeepsTheAskedShapeWhateverTheWindowWasCutTo) {
+  RECT frame;
+  ASSERT_TRUE(GetWindowRect(window, &frame));
+  SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, (frame.bottom - frame.top) - 27,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  host.CenterOnScreen();
+  int w = 0, h = 0;
+  host.GetClientSize(w, h);
+  EXPECT_EQ(w, 1024);
+  EXPECT_EQ(h, 768);
+}
+
+// No static import may load from beside the program: every DLL this program
+// names is one the system always takes from its own folder (winmm.dll is
+// not, and comes from System32 at run time).
+TEST(Win32HostResources, TheProgramImportsOnlyDllsTheSystemLoadsFromItsOwnFolder) {
+  const auto* base = reinterpret_cast<const std::uint8_t*>(GetModuleHandleW(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  ASSERT_NE(dir.VirtualAddress, 0u);
+  const std::string known = " kernel32.dll user32.dll gdi32.dll ole32.dll msvcrt.dll ";
+  int count = 0;
+  for (const auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+       d->Name != 0; ++d, ++count) {
+    std::string name = reinterpret_cast<const char*>(base + d->Name);
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_NE(known.find(" " + name + " "), std::string::npos) << name;
+  }
+  EXPECT_GT(count, 0);
+  // What the game needs of it is there all the same.
+  EXPECT_NE(WinMmProc("waveOutOpen"), nullptr);
+  EXPECT_NE(WinMmProc("timeBeginPeriod"), nullptr);
+  EXPECT_NE(SystemWinMm().Open, nullptr);
 }
 
 // The fake timer calls: which period was asked for, and what the system said.

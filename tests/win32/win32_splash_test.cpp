@@ -38,6 +38,7 @@ struct TShown {
   bool Visible = false;
   int TitlePixels = 0;     // exactly the title colour, inside the band
   int LitOutsideBand = 0;  // not black, outside the band
+  TModalResult Result = mrNone;
 };
 
 // Shows the splash with the given host, looks at it once it is up, then
@@ -70,7 +71,7 @@ double ShowAndTime(Host& host, std::uint32_t durationMs, TShown& shown, Act act)
     act(window);
   };
   const auto start = std::chrono::steady_clock::now();
-  ShowSplash(host, "Halvek", kVersion, durationMs);
+  shown.Result = ShowSplash(host, "Halvek", kVersion, durationMs);
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();
 }
@@ -135,6 +136,35 @@ TEST(Win32Splash, EnterEscapeAndSpaceCloseItOtherKeysDoNot) {
     } else {
       EXPECT_GE(ms, 390);
     }
+  }
+}
+
+// Closed from outside, the splash takes the program with it; its own
+// closings go on to the game.
+TEST(Win32Splash, AltF4AndTheCloseMessageEndTheProgramItsOwnClosingsDoNot) {
+  struct TCase {
+    const char* Name;
+    UINT Msg;
+    WPARAM W;
+    LPARAM L;
+    TModalResult Result;
+  };
+  constexpr LPARAM kAltDown = 1 << 29;
+  const TCase cases[] = {
+      {"Alt+F4", WM_SYSKEYDOWN, VK_F4, kAltDown | 1, mrCancel},
+      {"the close message", WM_CLOSE, 0, 0, mrCancel},
+      {"Escape", WM_KEYDOWN, VK_ESCAPE, 1, mrOk},
+      {"a click", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(480, 270), mrOk},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TNoPictureHost host;
+    TShown shown;
+    ShowAndTime(host, 20000, shown, [&](HWND w) {
+      PostMessageW(w, c.Msg, c.W, c.L);
+      if (c.Msg == WM_LBUTTONDOWN) PostMessageW(w, WM_LBUTTONUP, 0, c.L);
+    });
+    EXPECT_EQ(shown.Result, c.Result);
   }
 }
 

@@ -74,7 +74,8 @@ TEST(Win32XInput, PadAndStickFeedTheDirectionAndFireKeys) {
       {"B does nothing", {XINPUT_GAMEPAD_B, 0, 0, 0, 0, 0, 0}, kNothing},
       {"X does nothing", {XINPUT_GAMEPAD_X, 0, 0, 0, 0, 0, 0}, kNothing},
       {"Y does nothing", {XINPUT_GAMEPAD_Y, 0, 0, 0, 0, 0, 0}, kNothing},
-      {"back, shoulders, stick clicks and triggers do nothing",
+      // Back is Escape (below), which neither moves nor fires.
+      {"back, shoulders, stick clicks and triggers move and fire nothing",
        {XINPUT_GAMEPAD_BACK | XINPUT_GAMEPAD_LEFT_SHOULDER | XINPUT_GAMEPAD_RIGHT_SHOULDER |
             XINPUT_GAMEPAD_LEFT_THUMB | XINPUT_GAMEPAD_RIGHT_THUMB,
         255, 255, 0, 0, 0, 0},
@@ -230,6 +231,51 @@ TEST(Win32XInput, ControllersReachTheGameOnlyWhileTheWindowHasTheFocus) {
   host.Focused = true;
   form->PollInput();
   EXPECT_TRUE(form->FKeyLeft);
+}
+
+// The game in a real window, one controller in the fake table's slot 0.
+class Win32PadGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake.Connected[0] = true;
+    host.Pads() = TXInputPads(&TFakeXInput::GetState);
+    form = std::make_unique<TForm1>(host);
+    ASSERT_TRUE(host.CreateMainWindow(*form));
+  }
+  void TearDown() override { host.DestroyMainWindow(); }
+
+  TFakeXInput fake;
+  TPadHost host;
+  std::unique_ptr<TForm1> form;
+};
+
+// A player with only a controller can leave: Back is Escape, and the game
+// quits on it as on the key.
+TEST_F(Win32PadGame, BackQuitsTheGame) {
+  form->PollInput();
+  EXPECT_TRUE(host.PumpMessages());
+  fake.Pad[0].wButtons = XINPUT_GAMEPAD_BACK;
+  form->PollInput();
+  EXPECT_FALSE(host.PumpMessages()) << "Back did not close the window";
+  EXPECT_TRUE(host.QuitReceived());
+}
+
+// A button held while another window had the focus counts, like a key, only
+// once it has been let go after the focus came back.
+TEST_F(Win32PadGame, AButtonHeldAcrossAChangeOfFocusCountsOnceReleased) {
+  host.Focused = false;
+  fake.Pad[0].wButtons = XINPUT_GAMEPAD_BACK | XINPUT_GAMEPAD_A;
+  form->PollInput();
+  host.Focused = true;
+  SendMessageW(host.Window(), WM_SETFOCUS, 0, 0);
+  for (int frame = 0; frame < 3; ++frame) form->PollInput();
+  EXPECT_TRUE(host.PumpMessages()) << "Back held from the other window quit the game";
+  EXPECT_EQ(form->FStage, stAttract) << "A held from the other window started a game";
+  fake.Pad[0].wButtons = 0;
+  form->PollInput();
+  fake.Pad[0].wButtons = XINPUT_GAMEPAD_A;
+  form->PollInput();
+  EXPECT_EQ(form->FStage, stHub);
 }
 
 }  // namespace

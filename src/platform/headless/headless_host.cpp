@@ -39,6 +39,11 @@ void THeadlessHost::Show() {
   FHeldKeys.LatchHeld([this](int virtualKey) { return FKeys[virtualKey]; });
 }
 
+void THeadlessHost::SetFocused(bool focused) {
+  if (focused && !FFocused) Show();
+  FFocused = focused;
+}
+
 bool THeadlessHost::IsKeyDown(int virtualKey) const {
   if (virtualKey < 0 || virtualKey > 0xFF) return false;
   return FHeldKeys.Filter(virtualKey, FKeys[virtualKey]);

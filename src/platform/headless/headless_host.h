@@ -25,7 +25,8 @@ class THeadlessHost : public THost {
   // What tests set.
   void SetKey(int virtualKey, bool down) { FKeys[virtualKey & 0xFF] = down; }
   void ReleaseAllKeys();
-  void SetFocused(bool focused) { FFocused = focused; }
+  // Getting the focus back latches what is held, as Show does.
+  void SetFocused(bool focused);
   // The user resizing the window; the resize event reaches the attached
   // window, if any.
   void ResizeClient(int width, int height);

@@ -89,12 +89,12 @@ int CannotOpenWindow() {
   return 1;
 }
 
-void WriteOut(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
+bool WriteOut(const std::string& text) {
+  return WriteWhole(text, stdout);
 }
 
-void WriteErr(const std::string& text) {
-  std::fputs(text.c_str(), stderr);
+bool WriteErr(const std::string& text) {
+  return WriteWhole(text, stderr);
 }
 
 }  // namespace
@@ -107,7 +107,11 @@ int RunGame(const TCommandLine& line) {
   ChooseSurfacePath();
 
   // ---- splash screen: shown here, before the main window exists ----
-  if (!line.NoSplash) ShowSdlSplash("HALVEK", kVersion, 3000);
+  // Closed by the window manager (Alt+F4), it takes the program with it.
+  if (!line.NoSplash && !ShowSdlSplash("HALVEK", kVersion, 3000)) {
+    SDL_Quit();
+    return 0;
+  }
 
   {
     TSdlHost host;

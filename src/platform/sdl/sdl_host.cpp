@@ -89,16 +89,21 @@ void TSdlHost::Show() {
   SDL_ShowWindow(FWindow);
   SDL_RaiseWindow(FWindow);
   // The keys that closed the splash may still be down: they count once let
-  // go. SDL learns what is held only some events after the window has the
-  // focus, and reads them as up until then, so on X the server is asked.
+  // go.
+  LatchHeldKeys();
+}
+
+void TSdlHost::LatchHeldKeys() {
+  // SDL learns what is held only some events after the window has the
+  // focus, and reads keys pressed elsewhere as up until then (but for the
+  // modifiers, Ctrl among them), so on X the server is asked.
   FServerAnswered = X11KeysHeld(FWindow, FServerHeld);
   FServerAsked = true;
-  if (FServerAnswered) {
-    FHeldKeys.LatchHeld([this](int virtualKey) { return FServerHeld[virtualKey]; });
-  } else {
-    SDL_PumpEvents();
-    FHeldKeys.LatchHeld([this](int virtualKey) { return RawKeyDown(virtualKey); });
-  }
+  if (!FServerAnswered) SDL_PumpEvents();
+  FHeldKeys.LatchHeld([this](int virtualKey) {
+    const bool keyboard = FServerAnswered ? FServerHeld[virtualKey] : KeyboardDown(virtualKey);
+    return keyboard || ControllerHeld(virtualKey);
+  });
 }
 
 template <typename F>
@@ -165,6 +170,11 @@ void TSdlHost::HandleEvent(const SDL_Event& event) {
           break;
         case SDL_WINDOWEVENT_CLOSE:
           CloseWindow();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          // Back from another window (closed with Escape or Enter, or a game
+          // that quit with Escape): that key is still down.
+          LatchHeldKeys();
           break;
         default:
           break;
@@ -312,6 +322,7 @@ void TSdlHost::PresentScreen() {
 }
 
 bool TSdlHost::IsKeyDown(int virtualKey) const {
+  bool keyboard = false;
   if (FHeldKeys.Latched(virtualKey)) {
     // Until SDL has caught up, only the server can say the key was let go;
     // it is asked once per pass of events, however many keys are latched.
@@ -319,24 +330,39 @@ bool TSdlHost::IsKeyDown(int virtualKey) const {
       FServerAnswered = X11KeysHeld(FWindow, FServerHeld);
       FServerAsked = true;
     }
-    if (FServerAnswered) return FHeldKeys.Filter(virtualKey, FServerHeld[virtualKey]);
+    keyboard = FServerAnswered ? FServerHeld[virtualKey] : KeyboardDown(virtualKey);
+  } else {
+    keyboard = KeyboardDown(virtualKey);
   }
-  return FHeldKeys.Filter(virtualKey, RawKeyDown(virtualKey));
+  // Controllers count only while the window has the focus.
+  return FHeldKeys.Filter(virtualKey, keyboard || (IsFocused() && ControllerHeld(virtualKey)));
 }
 
-bool TSdlHost::RawKeyDown(int virtualKey) const {
+void TSdlHost::KeepDisplayAwake(bool awake) {
+  // SDL keeps the screen saver off from video start-up on; on the title
+  // screen, or with the window in the background, it may blank the screen
+  // as for any other program.
+  if (awake == (SDL_IsScreenSaverEnabled() == SDL_FALSE)) return;
+  if (awake) {
+    SDL_DisableScreenSaver();
+  } else {
+    SDL_EnableScreenSaver();
+  }
+}
+
+bool TSdlHost::KeyboardDown(int virtualKey) const {
   const Uint8* keys = SDL_GetKeyboardState(nullptr);
   switch (virtualKey) {
     case vk::Left:
-      return keys[SDL_SCANCODE_LEFT] || ControllerHeld(virtualKey);
+      return keys[SDL_SCANCODE_LEFT];
     case vk::Right:
-      return keys[SDL_SCANCODE_RIGHT] || ControllerHeld(virtualKey);
+      return keys[SDL_SCANCODE_RIGHT];
     case vk::Up:
-      return keys[SDL_SCANCODE_UP] || ControllerHeld(virtualKey);
+      return keys[SDL_SCANCODE_UP];
     case vk::Down:
-      return keys[SDL_SCANCODE_DOWN] || ControllerHeld(virtualKey);
+      return keys[SDL_SCANCODE_DOWN];
     case vk::Space:
-      return keys[SDL_SCANCODE_SPACE] || ControllerHeld(virtualKey);
+      return keys[SDL_SCANCODE_SPACE];
     case vk::Return:
       return keys[SDL_SCANCODE_RETURN] || keys[SDL_SCANCODE_KP_ENTER];
     case vk::Control:
@@ -397,7 +423,7 @@ int TSdlHost::ControllerCount() const {
 }
 
 bool TSdlHost::ControllerHeld(int virtualKey) const {
-  if (!IsFocused()) return false;
+  if (PadKeyBit(virtualKey) == 0) return false;
   for (SDL_GameController* c : FControllers) {
     if (c == nullptr) continue;
     auto button = [c](SDL_GameControllerButton b) {
@@ -410,6 +436,7 @@ bool TSdlHost::ControllerHeld(int virtualKey) const {
     pad.Right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
     pad.A = button(SDL_CONTROLLER_BUTTON_A);
     pad.Start = button(SDL_CONTROLLER_BUTTON_START);
+    pad.Back = button(SDL_CONTROLLER_BUTTON_BACK);
     // SDL's stick y already grows downwards.
     pad.StickX = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
     pad.StickY = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);

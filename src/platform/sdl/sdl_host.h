@@ -54,6 +54,8 @@ class TSdlHost final : public THost {
   bool IsFocused() const override;
   void CloseWindow() override { FCloseRequested = true; }
   void SetIdleHandler(bool installed) override { FIdleInstalled = installed; }
+  // SDL's screen-saver switch.
+  void KeepDisplayAwake(bool awake) override;
   bool LockScreen(int width, int height, TSurface32& surface) override;
   void PresentScreen() override;
   bool IsKeyDown(int virtualKey) const override;
@@ -67,8 +69,12 @@ class TSdlHost final : public THost {
   // Stick travel (of 32767) that still counts as centred.
 
  private:
-  // The keyboard and controllers as they are, before the latch.
-  bool RawKeyDown(int virtualKey) const;
+  // The keyboard and the controllers as they are, before the latch; the
+  // controllers whether or not the window has the focus.
+  bool KeyboardDown(int virtualKey) const;
+  // Whatever is held now was pressed for another window: it counts once it
+  // has been let go.
+  void LatchHeldKeys();
   void UpdateLetterKeys();
   void OpenController(int deviceIndex);
   void CloseController(SDL_JoystickID instance);
@@ -93,8 +99,8 @@ class TSdlHost final : public THost {
   // Scancodes of the keys that carry A, D, W and S in the current layout.
   SDL_Scancode FLetterA = SDL_SCANCODE_A, FLetterD = SDL_SCANCODE_D;
   SDL_Scancode FLetterW = SDL_SCANCODE_W, FLetterS = SDL_SCANCODE_S;
-  // Keys already held when the window was shown, and the Return of an
-  // Alt+Return; readings write it.
+  // Keys already held when the window was shown or got the focus back, and
+  // the Return of an Alt+Return; readings write it.
   mutable TKeyLatch FHeldKeys;
   // What the X server last said is held, good until the next HandleEvents.
   mutable bool FServerHeld[TKeyLatch::kKeys] = {};

@@ -398,9 +398,9 @@ void TSdlSplashHost::ShowModal(TSplashForm& form) {
   }
 }
 
-void ShowSdlSplash(const char* AGameTitle, const char* AVersion, std::uint32_t ADurationMs) {
+bool ShowSdlSplash(const char* AGameTitle, const char* AVersion, std::uint32_t ADurationMs) {
   TSdlSplashHost host;
-  ShowSplash(host, AGameTitle, AVersion, ADurationMs);
+  return ShowSplash(host, AGameTitle, AVersion, ADurationMs) != mrCancel;
 }
 
 }  // namespace halvek

@@ -14,8 +14,9 @@
 namespace halvek {
 
 // The program's splash: needs SDL video; returns when the splash has closed
-// (or at once, with a line on stderr, when it cannot be shown).
-void ShowSdlSplash(const char* AGameTitle, const char* AVersion, std::uint32_t ADurationMs);
+// (or at once, with a line on stderr, when it cannot be shown). False when
+// the window manager closed it: the program is to end.
+bool ShowSdlSplash(const char* AGameTitle, const char* AVersion, std::uint32_t ADurationMs);
 
 // Gives the window the built-in icon; does nothing when there is none.
 void SetWindowIconFromResource(SDL_Window* window);

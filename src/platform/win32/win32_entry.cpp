@@ -15,12 +15,12 @@ namespace {
 
 // A program started from Explorer has no console: its help and its usage
 // come in a box.
-void WriteOut(const std::string& text) {
-  WriteOrShow(text, stdout, STD_OUTPUT_HANDLE, MB_ICONINFORMATION);
+bool WriteOut(const std::string& text) {
+  return WriteOrShow(text, stdout, STD_OUTPUT_HANDLE, MB_ICONINFORMATION);
 }
 
-void WriteErr(const std::string& text) {
-  WriteOrShow(text, stderr, STD_ERROR_HANDLE, MB_ICONERROR);
+bool WriteErr(const std::string& text) {
+  return WriteOrShow(text, stderr, STD_ERROR_HANDLE, MB_ICONERROR);
 }
 
 int Play(const TCommandLine& line) {
@@ -33,7 +33,8 @@ int Play(const TCommandLine& line) {
   }
 
   // ---- splash screen: shown here, before the main window exists ----
-  if (!line.NoSplash) ShowWin32Splash("HALVEK", kVersion, 3000);
+  // Closed from outside (Alt+F4), it takes the program with it.
+  if (!line.NoSplash && !ShowWin32Splash("HALVEK", kVersion, 3000)) return 0;
 
   TWin32Host host;
   // The form is far too big for the stack.
@@ -54,6 +55,9 @@ int Play(const TCommandLine& line) {
 }  // namespace
 
 int RunGame(const TCommandLine& line) {
+  // Every DLL loaded from here on comes from System32 only, never from the
+  // program's folder or the current one, whoever loads it.
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   // Before any window: a wrong line must not open one.
   if (const int code = AnswerWithoutGame(line, &WriteOut, &WriteErr); code >= 0) return code;
   // For the program's life: the frame loop's 1 ms sleep and the splash timer.

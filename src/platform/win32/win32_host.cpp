@@ -94,7 +94,9 @@ RECT PlaceInWorkArea(int clientWidth, int clientHeight, int frameWidth, int fram
   return RECT{left, top, left + outerWidth, top + outerHeight};
 }
 
-TTimerPeriod::TTimerPeriod() : TTimerPeriod(&timeBeginPeriod, &timeEndPeriod) {}
+TTimerPeriod::TTimerPeriod()
+    : TTimerPeriod(WinMmFunction<TPeriodCall>("timeBeginPeriod"),
+                   WinMmFunction<TPeriodCall>("timeEndPeriod")) {}
 
 TTimerPeriod::TTimerPeriod(TPeriodCall begin, TPeriodCall end)
     : FEnd(end), FRaised(begin != nullptr && begin(1) == TIMERR_NOERROR) {}
@@ -136,6 +138,7 @@ TWin32Host::TWin32Host(HINSTANCE instance) : FInstance(instance) {
 }
 
 TWin32Host::~TWin32Host() {
+  KeepDisplayAwake(false);
   DestroyMainWindow();
   FreeScreen();
 }
@@ -159,7 +162,7 @@ void TWin32Host::Show(int showCommand) {
   if (FWindow == nullptr) return;
   // What is held now was pressed for the splash (the Escape that closed it
   // would quit the game at once), not for the game.
-  FHeldKeys.LatchHeld([this](int virtualKey) { return KeyHeldNow(virtualKey); });
+  LatchHeldKeys();
   // Showing it activates it, so the focus request goes out from here.
   FreshenMessageTime(FWindow);
   ShowWindow(FWindow, showCommand);
@@ -167,21 +170,18 @@ void TWin32Host::Show(int showCommand) {
   TakeForeground();
 }
 
+void TWin32Host::LatchHeldKeys() {
+  FPads.Poll(GetTickCount64());
+  FHeldKeys.LatchHeld([this](int virtualKey) {
+    return KeyHeldNow(virtualKey) || (TXInputPads::Drives(virtualKey) && FPads.HeldNow(virtualKey));
+  });
+}
+
 void TWin32Host::TakeForeground() {
+  // The splash, the last window in the foreground, left that right to this
+  // process (AllowSetForegroundWindow), so the request is granted even when
+  // another program was activated in between.
   SetForegroundWindow(FWindow);
-  // Between the splash and this window the program had none, and the system
-  // may have given the foreground to another program meanwhile; it then
-  // refuses it to us, unless our input is joined to the thread holding it.
-  HWND holder = GetForegroundWindow();
-  if (holder != FWindow && holder != nullptr) {
-    const DWORD self = GetCurrentThreadId();
-    const DWORD other = GetWindowThreadProcessId(holder, nullptr);
-    if (other != 0 && other != self && AttachThreadInput(self, other, TRUE)) {
-      BringWindowToTop(FWindow);
-      SetForegroundWindow(FWindow);
-      AttachThreadInput(self, other, FALSE);
-    }
-  }
   SetFocus(FWindow);
 }
 
@@ -259,6 +259,11 @@ LRESULT TWin32Host::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       if (FEvents != nullptr) Guarded([&] { FEvents->FormResize(); });
       return 0;
+    case WM_SETFOCUS:
+      // Back from another window (a message box closed with Escape or
+      // Enter, another game quit with Escape): that key is still down.
+      LatchHeldKeys();
+      break;
     case WM_PAINT: {
       // Validate the region whatever happens, or the system keeps asking.
       PAINTSTRUCT ps;
@@ -341,7 +346,9 @@ void TWin32Host::SetCaption(const char* caption) {
 
 void TWin32Host::SetClientSize(int width, int height) {
   if (FWindow == nullptr) return;
-  RECT rect{0, 0, width > 0 ? width : 1, height > 0 ? height : 1};
+  FClientWidth = width > 0 ? width : 1;
+  FClientHeight = height > 0 ? height : 1;
+  RECT rect{0, 0, FClientWidth, FClientHeight};
   AdjustFrame(FWindow, rect);
   SetWindowPos(FWindow, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -352,12 +359,14 @@ void TWin32Host::CenterOnScreen() {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   if (!GetMonitorInfoW(MonitorFromWindow(FWindow, MONITOR_DEFAULTTOPRIMARY), &monitor)) return;
-  RECT frame, client;
-  if (!GetWindowRect(FWindow, &frame) || !GetClientRect(FWindow, &client)) return;
-  const int frameWidth = (frame.right - frame.left) - client.right;
-  const int frameHeight = (frame.bottom - frame.top) - client.bottom;
+  // From the size asked for, not the window's: the system may already have
+  // cut a window taller than the screen down, and with it the shape.
+  RECT frame{0, 0, FClientWidth, FClientHeight};
+  AdjustFrame(FWindow, frame);
+  const int frameWidth = (frame.right - frame.left) - FClientWidth;
+  const int frameHeight = (frame.bottom - frame.top) - FClientHeight;
   const RECT place =
-      PlaceInWorkArea(client.right, client.bottom, frameWidth, frameHeight, monitor.rcWork);
+      PlaceInWorkArea(FClientWidth, FClientHeight, frameWidth, frameHeight, monitor.rcWork);
   SetWindowPos(FWindow, nullptr, place.left, place.top, place.right - place.left,
                place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -451,13 +460,20 @@ bool TWin32Host::KeyHeldNow(int virtualKey) const {
 }
 
 bool TWin32Host::IsKeyDown(int virtualKey) const {
-  const bool held = KeyHeldNow(virtualKey);
+  bool held = KeyHeldNow(virtualKey);
   // The system has the key down as soon as it is pressed, the toggle's
   // message comes later: a Return with Alt held is the toggle's already.
   if (virtualKey == VK_RETURN && held && KeyHeldNow(VK_MENU)) FHeldKeys.Latch(VK_RETURN);
-  if (FHeldKeys.Filter(virtualKey, held)) return true;
   // Controllers count only while the window has the focus, as on SDL.
-  return TXInputPads::Drives(virtualKey) && IsFocused() && FPads.Held(virtualKey, GetTickCount64());
+  if (TXInputPads::Drives(virtualKey) && IsFocused())
+    held = FPads.Held(virtualKey, GetTickCount64()) || held;
+  return FHeldKeys.Filter(virtualKey, held);
+}
+
+void TWin32Host::KeepDisplayAwake(bool awake) {
+  if (awake == FDisplayKeptAwake || FSetExecutionState == nullptr) return;
+  FDisplayKeptAwake = awake;
+  FSetExecutionState(awake ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED : ES_CONTINUOUS);
 }
 
 std::int64_t TWin32Host::QueryFrequency() const {

@@ -25,7 +25,8 @@ class TWin32Host : public THost {
   bool CreateMainWindow(TWindowEvents& events);
   HWND Window() const { return FWindow; }
   // Shows the window in the foreground with the keyboard; keys held at this
-  // moment count only once they have been released.
+  // moment count only once they have been released, as at every later
+  // return of the focus.
   void Show(int showCommand = SW_SHOWNORMAL);
 
   // Borderless on the whole monitor that holds the window, and back to the
@@ -60,8 +61,9 @@ class TWin32Host : public THost {
   void GetClientSize(int& width, int& height) const override;
   bool IsFocused() const override;
   // Centred in the work area of the window's monitor. A window too big for
-  // it first shrinks to fit, keeping its shape, so that neither the title bar
-  // nor the playfield ends up off the screen or under the task bar.
+  // it first shrinks to fit, keeping the shape SetClientSize asked for, so
+  // that neither the title bar nor the playfield ends up off the screen or
+  // under the task bar, and no bars show inside the client area.
   void CenterOnScreen() override;
   // Posts WM_CLOSE: the window goes the same way as with its close button,
   // once the current frame has finished.
@@ -72,6 +74,11 @@ class TWin32Host : public THost {
   bool IsKeyDown(int virtualKey) const override;
   // The game controllers behind IsKeyDown; tests put a fake XInput here.
   TXInputPads& Pads() { return FPads; }
+  // SetThreadExecutionState: the display stays on while the game says so.
+  void KeepDisplayAwake(bool awake) override;
+  // The system call behind KeepDisplayAwake; tests count the calls instead.
+  using TExecutionStateCall = EXECUTION_STATE(WINAPI*)(EXECUTION_STATE);
+  void SetExecutionStateCall(TExecutionStateCall call) { FSetExecutionState = call; }
   std::int64_t QueryFrequency() const override;
   std::int64_t QueryCounter() const override;
   void SleepMs(int ms) override;
@@ -90,6 +97,9 @@ class TWin32Host : public THost {
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void FreeScreen();
   void TakeForeground();
+  // Whatever is held now, on the keyboard or a controller, was pressed for
+  // another window: it counts once it has been let go.
+  void LatchHeldKeys();
 
   HINSTANCE FInstance;
   HWND FWindow = nullptr;
@@ -102,6 +112,12 @@ class TWin32Host : public THost {
   mutable TKeyLatch FHeldKeys;
   // Read by IsKeyDown, once a frame.
   mutable TXInputPads FPads;
+  TExecutionStateCall FSetExecutionState = &SetThreadExecutionState;
+  bool FDisplayKeptAwake = false;
+  // What SetClientSize asked for: placement keeps its shape, whatever size
+  // the system allowed the window meanwhile.
+  int FClientWidth = 1024;
+  int FClientHeight = 768;
 
   bool FFullscreen = false;
   LONG_PTR FWindowedStyle = 0;

@@ -192,17 +192,16 @@ bool StderrLeadsSomewhere(HANDLE stderrHandle) {
 
 bool WriteToStd(const std::string& text, std::FILE* stream, DWORD stdHandleId) {
   if (!StderrLeadsSomewhere(GetStdHandle(stdHandleId))) return false;
-  std::fputs(text.c_str(), stream);
-  std::fflush(stream);
-  return true;
+  const bool written = std::fputs(text.c_str(), stream) >= 0;
+  return std::fflush(stream) == 0 && written && std::ferror(stream) == 0;
 }
 
 bool WriteOrShow(const std::string& text, std::FILE* stream, DWORD stdHandleId, UINT icon,
                  std::string_view boxText) {
-  if (WriteToStd(text, stream, stdHandleId)) return true;
+  if (StderrLeadsSomewhere(GetStdHandle(stdHandleId))) return WriteToStd(text, stream, stdHandleId);
   const std::string shown(boxText.empty() ? std::string_view(text) : boxText);
   MessageBoxW(nullptr, Utf8ToWide(shown).c_str(), L"HALVEK", MB_OK | icon | MB_SETFOREGROUND);
-  return false;
+  return true;
 }
 
 void ReportStartupProblem(const std::string& line) {
@@ -421,6 +420,10 @@ void TWin32SplashHost::ShowModal(TSplashForm& form) {
     }
     if (OnLoop) OnLoop(window);
   }
+  // The foreground goes elsewhere with this window, and a program that is
+  // not in the foreground may not take it back; the game window comes next
+  // and must, so the right is kept for this process while the splash has it.
+  if (GetForegroundWindow() == window) AllowSetForegroundWindow(GetCurrentProcessId());
   DestroyWindow(window);
   FForm = nullptr;
   FreeFrame();
@@ -439,9 +442,9 @@ bool DisplayUsable(std::string& why) {
   return true;
 }
 
-void ShowWin32Splash(const char* AGameTitle, const char* AVersion, std::uint32_t ADurationMs) {
+bool ShowWin32Splash(const char* AGameTitle, const char* AVersion, std::uint32_t ADurationMs) {
   TWin32SplashHost host;
-  ShowSplash(host, AGameTitle, AVersion, ADurationMs);
+  return ShowSplash(host, AGameTitle, AVersion, ADurationMs) != mrCancel;
 }
 
 }  // namespace halvek

@@ -20,8 +20,9 @@
 namespace halvek {
 
 // The program's splash; returns when it has closed (at once, with a line on
-// stderr, when it cannot be shown).
-void ShowWin32Splash(const char* AGameTitle, const char* AVersion, std::uint32_t ADurationMs);
+// stderr, when it cannot be shown). False when it was closed from outside
+// (Alt+F4, WM_CLOSE, WM_QUIT): the program is to end.
+bool ShowWin32Splash(const char* AGameTitle, const char* AVersion, std::uint32_t ADurationMs);
 
 // Whether windows can be made at all, tried with a hidden one that is never
 // shown; false with the reason ("no display" for Wine without an X server,
@@ -90,9 +91,10 @@ bool StderrLeadsSomewhere(HANDLE stderrHandle);
 
 // Text for the user on stdout or stderr: `stream`, whose handle is
 // GetStdHandle(stdHandleId). WriteToStd writes it only when that handle
-// leads somewhere; WriteOrShow shows it in a message box with `icon` (and
-// any other MB_ style) when it does not, `boxText` instead when given. Both
-// return whether the text went to the stream.
+// leads somewhere, and says whether all of it went out. WriteOrShow shows it
+// in a message box with `icon` (and any other MB_ style) when the handle
+// leads nowhere, `boxText` instead when given; it is false only when a
+// write to the stream failed.
 bool WriteToStd(const std::string& text, std::FILE* stream, DWORD stdHandleId);
 bool WriteOrShow(const std::string& text, std::FILE* stream, DWORD stdHandleId, UINT icon,
                  std::string_view boxText = {});

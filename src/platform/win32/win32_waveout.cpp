@@ -251,14 +251,29 @@ class TWin32WaveOut final : public TWaveOutDevice {
 
 }  // namespace
 
+FARPROC WinMmProc(const char* name) {
+  static const HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return winmm != nullptr ? GetProcAddress(winmm, name) : nullptr;
+}
+
 const TWinMmApi& SystemWinMm() {
-  static const TWinMmApi api{&::waveOutOpen,  &::waveOutPrepareHeader,   &::waveOutWrite,
-                             &::waveOutReset, &::waveOutUnprepareHeader, &::waveOutClose};
+  static const TWinMmApi api = [] {
+    TWinMmApi a{WinMmFunction<decltype(TWinMmApi::Open)>("waveOutOpen"),
+                WinMmFunction<decltype(TWinMmApi::Prepare)>("waveOutPrepareHeader"),
+                WinMmFunction<decltype(TWinMmApi::Write)>("waveOutWrite"),
+                WinMmFunction<decltype(TWinMmApi::Reset)>("waveOutReset"),
+                WinMmFunction<decltype(TWinMmApi::Unprepare)>("waveOutUnprepareHeader"),
+                WinMmFunction<decltype(TWinMmApi::Close)>("waveOutClose")};
+    const bool whole = a.Open != nullptr && a.Prepare != nullptr && a.Write != nullptr &&
+                       a.Reset != nullptr && a.Unprepare != nullptr && a.Close != nullptr;
+    return whole ? a : TWinMmApi{};
+  }();
   return api;
 }
 
 TWaveOutDevice* OpenWin32WaveOut(const TWaveFormat& format, TWaveOutProc proc, void* instance,
                                  const TWinMmApi& api) {
+  if (api.Open == nullptr) return nullptr;
   if (format.BitsPerSample != 8 && format.BitsPerSample != 16) return nullptr;
   if (format.Channels < 1 || format.Channels > 2 || format.SamplesPerSec <= 0) return nullptr;
   auto* device = new TWin32WaveOut(api, proc, instance);

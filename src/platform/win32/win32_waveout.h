@@ -24,7 +24,19 @@ struct TWinMmApi {
   decltype(&::waveOutClose) Close;
 };
 
+// The system's waveOut, all six functions or none (the game then runs
+// silent).
 const TWinMmApi& SystemWinMm();
+
+// A function of winmm.dll, or null. winmm is not among the DLLs the system
+// always takes from its own folder: imported by name, a winmm.dll planted
+// beside the program (a Downloads folder) would load before any of our code
+// ran. So it is loaded at run time, from System32 only, once.
+FARPROC WinMmProc(const char* name);
+template <typename T>
+T WinMmFunction(const char* name) {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(WinMmProc(name)));
+}
 
 // Null when the device cannot be opened (the game then runs silent).
 TWaveOutDevice* OpenWin32WaveOut(const TWaveFormat& format, TWaveOutProc proc, void* instance,

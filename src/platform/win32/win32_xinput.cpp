@@ -15,6 +15,7 @@ TPadReading Reading(const XINPUT_GAMEPAD& pad) {
   r.Right = button(XINPUT_GAMEPAD_DPAD_RIGHT);
   r.A = button(XINPUT_GAMEPAD_A);
   r.Start = button(XINPUT_GAMEPAD_START);
+  r.Back = button(XINPUT_GAMEPAD_BACK);
   r.StickX = pad.sThumbLX;
   // XInput's stick y grows upwards.
   r.StickY = -int{pad.sThumbLY};

@@ -1,7 +1,8 @@
 #pragma once
 // Game controllers through XInput, loaded at run time: a system without any
 // XInput DLL simply has no controllers. They drive the game keys as on the
-// SDL backend: the d-pad and the left stick steer, A and Start fire.
+// SDL backend: the d-pad and the left stick steer, A and Start fire, Back
+// quits.
 #include <windows.h>
 #include <xinput.h>
 
@@ -25,7 +26,7 @@ class TXInputPads {
   // Null getState: no controllers at all.
   explicit TXInputPads(TXInputGetState getState = SystemXInput()) : FGetState(getState) {}
 
-  // The keys the pads drive: Left, Right, Up, Down and Space.
+  // The keys the pads drive: Left, Right, Up, Down, Space and Escape.
   static bool Drives(int virtualKey);
   // Whether a pad holds the key. The game asks each key once a frame, so a
   // key asked again since the last reading starts a new frame, and only
