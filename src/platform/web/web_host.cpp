@@ -133,7 +133,6 @@ void TWebHost::PollPads() {
   int words[kMaxPads * kPadWords];
   const int n = focused ? halvek_page_read_pads(words, kMaxPads) : 0;
   unsigned keys = 0;
-  bool back = false;
   for (int i = 0; i < n; ++i) {
     const int* w = words + i * kPadWords;
     TPadReading pad;
@@ -143,20 +142,18 @@ void TWebHost::PollPads() {
     pad.Right = (w[0] & kPadRight) != 0;
     pad.A = (w[0] & kPadA) != 0;
     pad.Start = (w[0] & kPadStart) != 0;
+    pad.Back = (w[0] & kPadBack) != 0;
     pad.StickX = w[1];
     pad.StickY = w[2];
     for (const int key : kPadKeys)
       if (PadHoldsKey(pad, key)) keys |= PadKeyBit(key);
-    back = back || (w[0] & kPadBack) != 0;
   }
   FPadKeys = keys;
-  FPadBack = back;
   // The page has just got the focus (or the game has just started): what
   // the pads hold now was pressed for something else.
   if (focused && !FPadsFocused) {
     for (const int key : kPadKeys)
       if (PadHeld(key)) FHeldKeys.Latch(key);
-    if (back) FHeldKeys.Latch(vk::Escape);
   }
   FPadsFocused = focused;
 }
@@ -211,7 +208,6 @@ void TWebHost::ReleaseAllKeys() {
   FHeldCount = 0;
   FHeldKeys = TKeyLatch();
   FPadKeys = 0;
-  FPadBack = false;
   FPadsFocused = false;
 }
 
@@ -298,8 +294,13 @@ bool TWebHost::Held(int virtualKey) const {
 }
 
 bool TWebHost::PadHeld(int virtualKey) const {
-  if (virtualKey == vk::Escape) return FPadBack;
   return (FPadKeys & PadKeyBit(virtualKey)) != 0;
+}
+
+void TWebHost::KeepDisplayAwake(bool awake) {
+  if (awake == FAwake) return;
+  FAwake = awake;
+  halvek_page_keep_awake(awake ? 1 : 0);
 }
 
 bool TWebHost::IsKeyDown(int virtualKey) const {

@@ -72,6 +72,9 @@ class TWebHost final : public THost {
   bool LockScreen(int width, int height, TSurface32& surface) override;
   void PresentScreen() override;
   bool IsKeyDown(int virtualKey) const override;
+  // The page keeps the screen on while a game is played with touch or a
+  // pad, which no key press keeps awake.
+  void KeepDisplayAwake(bool awake) override;
   std::int64_t QueryFrequency() const override { return kTicksPerSecond; }
   std::int64_t QueryCounter() const override;
   // The browser paces the frames.
@@ -115,10 +118,10 @@ class TWebHost final : public THost {
   THeldKey FHeld[kMaxHeld] = {};
   int FHeldCount = 0;
   bool FPictureConfirms = false;
-  // The pads' keys as PadKeyBit bits, and Back, which acts as Escape.
+  // The pads' keys as PadKeyBit bits (Back is Escape).
   unsigned FPadKeys = 0;
-  bool FPadBack = false;
   bool FPadsFocused = false;
+  bool FAwake = false;
   int FClientWidth = 0;
   int FClientHeight = 0;
   // Our image of the canvas, 0x00RRGGBB while the game draws into it and

@@ -65,6 +65,8 @@ var HalvekWebLibrary = {
     idleTimer: 0,
     wakeLock: null,
     wakeAsked: false,
+    // A game is being played (not the title or game-over screen).
+    playing: false,
 
     init: function() {
       var ui = HalvekUi, body = document.body;
@@ -259,7 +261,8 @@ var HalvekWebLibrary = {
     // tell the system that someone is there.
     wake: function() {
       var ui = HalvekUi;
-      var want = (ui.touchMode || ui.padMode) && document.visibilityState === 'visible';
+      var want =
+          ui.playing && (ui.touchMode || ui.padMode) && document.visibilityState === 'visible';
       if (want && !ui.wakeLock && !ui.wakeAsked && navigator.wakeLock) {
         ui.wakeAsked = true;
         navigator.wakeLock.request('screen').then(
@@ -591,6 +594,12 @@ var HalvekWebLibrary = {
 
   halvek_page_splash_copy: function(buffer) {
     HEAPU8.set(halvekLoader.splashPng, buffer);
+  },
+
+  halvek_page_keep_awake__deps: ['$HalvekUi'],
+  halvek_page_keep_awake: function(awake) {
+    HalvekUi.playing = awake !== 0;
+    HalvekUi.wake();
   },
 
   halvek_page_read_pads__deps: ['$HalvekUi'],

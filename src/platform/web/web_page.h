@@ -25,6 +25,10 @@ void halvek_page_splash_copy(std::uint8_t* buffer);
 // -32768 to 32767, y growing downwards). Returns how many were written.
 int halvek_page_read_pads(int* words, int maxPads);
 
+// Whether a game is being played in the page, which then asks the browser
+// to keep the screen on while touch or a pad plays.
+void halvek_page_keep_awake(int awake);
+
 // 1 when the page was opened to measure frames (?stats=1).
 int halvek_page_measuring();
 // The time one frame took, for the measurements.
