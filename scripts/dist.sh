@@ -7,6 +7,7 @@
 #   defaults: build/test build/win build/web (a missing web build is left out)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh dist
 linux="${1:-build/test}" win="${2:-build/win}" web="${3:-build/web}"
 dist=build/dist
 version="$(sed -n 's/.*kVersion = "\(.*\)";/\1/p' "$linux/generated/halvek_version.h")"
