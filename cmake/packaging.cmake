@@ -58,6 +58,8 @@ install(FILES ${gen}/io.github.halvek.Halvek.metainfo.xml
 install(FILES ${gen}/halvek.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 # The licence in the form Debian reads it, with the changelog beside it.
 install(FILES ${pkg}/copyright ${gen}/changelog.gz DESTINATION ${doc})
+add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR} VERBATIM)
 
 # The tarball's build: the libraries that scripts/dist.sh puts in lib/ are
 # found through the executable's RPATH, which, unlike a RUNPATH, also serves

@@ -22,7 +22,7 @@ web_pkgs=(cmake emscripten python3)
 web_test_pkgs=("${web_pkgs[@]}" chromium python3-websocket)
 test_pkgs+=(emscripten chromium python3-websocket)
 # Making the downloads from the builds above, and checking them.
-dist_pkgs=("${play_pkgs[@]}" binutils-mingw-w64-x86-64 wine wine64 python3 appstream lintian man-db)
+dist_pkgs=("${play_pkgs[@]}" patchelf binutils-mingw-w64-x86-64 wine wine64 python3 appstream lintian man-db)
 test_pkgs+=("${dist_pkgs[@]}")
 
 case "${1:-test}" in

@@ -113,9 +113,20 @@ ldd "$tree/bin/halvek" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }' | sort |
     echo "$(basename "$lib") $pkg $(dpkg-query -W -f='${Version}' "$pkg")"
   done >"$tree/share/doc/halvek/libraries/LIST"
 chmod 644 "$tree"/lib/*
+# A library's own RUNPATH hides the game's RPATH from its dependencies
+# (libpulse's names pulseaudio/ for libpulsecommon), so it points at lib/.
+for lib in "$tree"/lib/*; do
+  if readelf -d "$lib" | grep -qE '\((RUNPATH|RPATH)\)'; then patchelf --set-rpath '$ORIGIN' "$lib"; fi
+done
 sed "s/@VERSION@/$version/" packaging/README.tarball >"$tree/README"
 check_hardened "$tree/bin/halvek"
-[ "$(ldd "$tree/bin/halvek" | grep -c 'not found')" -eq 0 ] || fail "the tarball lacks a library"
+# Each library that the game or lib/ needs is in lib/ or the system's.
+for f in "$tree/bin/halvek" "$tree"/lib/*; do
+  for needed in $(readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    [ -e "$tree/lib/$needed" ] || grep -qE "$system_libs" <<<"$needed" ||
+      fail "$(basename "$f") needs $needed, which the tarball lacks"
+  done
+done
 glibc="$(newest_needed GLIBC "$tree/bin/halvek" "$tree"/lib/*)"
 glibcxx="$(newest_needed GLIBCXX "$tree/bin/halvek" "$tree"/lib/*)"
 # Ubuntu 22.04's glibc and GCC 11's C++ runtime, as the README promises.
