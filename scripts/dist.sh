@@ -94,6 +94,13 @@ grep -qx 'Exec=/usr/games/halvek' "$stage/deb/usr/share/applications/halvek.desk
 check_hardened "$stage/deb/usr/games/halvek"
 appstreamcli validate --no-net "$stage"/deb/usr/share/metainfo/*.metainfo.xml
 man -l "$stage/deb/usr/share/man/man6/halvek.6.gz" >/dev/null
+# One release date in all three texts, with the changelog's weekday right.
+released="$(sed -n 's/.*<release version="[^"]*" date="\([^"]*\)".*/\1/p' \
+  "$stage"/deb/usr/share/metainfo/*.metainfo.xml)"
+zcat "$stage/deb/usr/share/man/man6/halvek.6.gz" | head -1 | grep -q "^\.TH HALVEK 6 $released " ||
+  fail "the man page's date is not $released"
+[ "$(zcat "$stage/deb/usr/share/doc/halvek/changelog.gz" | sed -n 's/^ -- .*>  //p')" = \
+  "$(date -u -R -d "$released 12:00")" ] || fail "the changelog's date is not $released"
 
 # The Linux tarball: the portable game's install tree, stripped, with every
 # library it loads in lib/ but glibc's, the C++ runtime's and expat's (every
@@ -135,6 +142,15 @@ glibcxx="$(newest_needed GLIBCXX "$tree/bin/halvek" "$tree"/lib/*)"
 [ "$(printf '%s\n' "$glibcxx" 3.4.29 | sort -V | tail -1)" = 3.4.29 ] ||
   fail "the tarball needs the C++ runtime's GLIBCXX_$glibcxx"
 tar_folder "$stage" "halvek-$version" "$dist/halvek-$version-linux-x86_64.tar.gz"
+# Unpacked elsewhere, the game and its libraries load what is in its lib/,
+# not the system's copies, and it starts.
+tar -C "$stage" -xzf "$dist/halvek-$version-linux-x86_64.tar.gz" --one-top-level=untarred
+untarred="$stage/untarred/halvek-$version"
+ldd "$untarred/bin/halvek" | awk '$2 == "=>" { print $1, $3 }' | while read -r name path; do
+  [ ! -e "$untarred/lib/$name" ] || [ "$path" -ef "$untarred/lib/$name" ] ||
+    fail "the tarball's game takes $path, not its own lib/$name"
+done
+[ "$("$untarred/bin/halvek" --version)" = "halvek $version" ] || fail "the tarball's game does not start"
 
 # Windows: the executable without its debug information, and the texts.
 windir="$stage/halvek-$version-windows"
