@@ -7,8 +7,7 @@ set(doc ${CMAKE_INSTALL_DATADIR}/doc/halvek)
 set(HALVEK_HOMEPAGE "https://halvek.github.io/")
 
 # The changelog writes the release date as RFC 5322 does, with its weekday
-# (Sakamoto's method); the months are numbered from 1, written 1MM - 100 so
-# that a leading zero is no octal.
+# (Sakamoto's method).
 string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" date_ok
   "${HALVEK_RELEASE_DATE}")
 if(NOT date_ok)
@@ -16,8 +15,8 @@ if(NOT date_ok)
 endif()
 set(year ${CMAKE_MATCH_1})
 set(day_text ${CMAKE_MATCH_3})
-math(EXPR month "1${CMAKE_MATCH_2} - 100")
-math(EXPR day "1${CMAKE_MATCH_3} - 100")
+math(EXPR month "${CMAKE_MATCH_2}")
+math(EXPR day "${CMAKE_MATCH_3}")
 set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
 math(EXPR index "${month} - 1")
 list(GET month_offsets ${index} offset)
