@@ -2,8 +2,9 @@
 # Installs the Debian packages a task needs: "play" (build and run the game),
 # "test" (build and run every test), "win" (the Windows cross build),
 # "win-test" (that build's tests under Wine), "web" (build and serve the
-# browser version), "web-test" (its tests in Chromium) or "dist" (make and
-# check the downloads from those builds). As root it runs
+# browser version), "web-test" (its tests in Chromium), "dist" (make and
+# check the downloads from those builds), "bench" (the benchmarks) or "tidy"
+# (static analysis). As root it runs
 # apt-get itself; otherwise it prints the exact command to run and fails.
 set -euo pipefail
 
@@ -21,6 +22,9 @@ win_test_pkgs=("${win_pkgs[@]}" wine wine64 xvfb xdotool x11-utils imagemagick)
 web_pkgs=(cmake emscripten python3)
 web_test_pkgs=("${web_pkgs[@]}" chromium python3-websocket)
 test_pkgs+=(emscripten chromium python3-websocket)
+bench_pkgs=("${play_pkgs[@]}" libbenchmark-dev)
+tidy_pkgs=("${play_pkgs[@]}" googletest libgtest-dev libgmock-dev clang-tidy-14 python3)
+
 # Making the downloads from the builds above, and checking them.
 dist_pkgs=("${play_pkgs[@]}" patchelf binutils-mingw-w64-x86-64 wine wine64 python3 appstream lintian man-db)
 test_pkgs+=("${dist_pkgs[@]}")
@@ -33,7 +37,9 @@ case "${1:-test}" in
   web) wanted=("${web_pkgs[@]}") ;;
   web-test) wanted=("${web_test_pkgs[@]}") ;;
   dist) wanted=("${dist_pkgs[@]}") ;;
-  *) echo "usage: $0 play|test|win|win-test|web|web-test|dist" >&2; exit 2 ;;
+  bench) wanted=("${bench_pkgs[@]}") ;;
+  tidy) wanted=("${tidy_pkgs[@]}") ;;
+  *) echo "usage: $0 play|test|win|win-test|web|web-test|dist|bench|tidy" >&2; exit 2 ;;
 esac
 
 missing=()
