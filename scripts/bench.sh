@@ -27,6 +27,7 @@
 # another task held it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh bench
 build="${BUILD_DIR:-build/bench}"
 rounds="${ROUNDS:-30}"
 reps="${REPS:-9}"

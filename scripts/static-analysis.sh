@@ -5,6 +5,7 @@
 #   scripts/static-analysis.sh [builddir]     default build/tidy
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh tidy
 build="${1:-build/tidy}"
 cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DHALVEK_BENCH=OFF >/dev/null
 # The embedded pictures are generated sources the database names.

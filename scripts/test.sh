@@ -8,8 +8,9 @@
 #  4. a short fuzzing run over the splash picture loader;
 #  5. the Windows build: the unit-test suite and an end-to-end run under Wine;
 #  6. the browser build (Emscripten) and its tests in headless Chromium;
-#  7. the downloads in build/dist (the .deb, a Linux tree, a Windows zip, the
-#     web folder) with their checksums, lintian, AppStream and man page checks.
+#  7. the downloads in build/dist (the .deb and a Linux tarball from release
+#     builds, a Windows zip, the web folder) with their checksums, lintian,
+#     AppStream, man page and hardening checks, made twice: the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -59,6 +60,11 @@ HALVEK_WEB_BUILD="$PWD/build/web" ctest --test-dir build/test -R '^web\.' --no-t
   --output-on-failure
 
 step "Downloads: .deb, Linux tree, Windows zip and web folder, with their checks"
-bash scripts/dist.sh build/test build/win build/web
+bash scripts/dist.sh build/release build/win build/web
+rm -rf build/dist-first
+mv build/dist build/dist-first
+bash scripts/dist.sh build/release build/win build/web >/dev/null
+diff -r build/dist-first build/dist || { echo "the downloads differ from run to run" >&2; exit 1; }
+echo "downloads: the same bytes twice"
 echo
 echo "all tests passed"

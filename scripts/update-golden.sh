@@ -5,6 +5,7 @@
 #   scripts/update-golden.sh --docs   (the README's arena screenshots in docs/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh play
 build=build/golden
 cmake -S . -B "$build" -DHALVEK_SDL=OFF -DHALVEK_BENCH=OFF -DHALVEK_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target render-screens

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs into a temporary prefix and checks what lands where.
+# Installs into a temporary prefix and checks what lands where, then that the
+# uninstall target takes it all away again.
 set -euo pipefail
 builddir="$2"
 prefix="$(mktemp -d)"
@@ -16,4 +17,9 @@ for size in 16 32 48 64 128 256; do
   icon="$prefix/share/icons/hicolor/${size}x${size}/apps/halvek.png"
   [ -f "$icon" ] || fail "icon ${size} missing"
 done
-echo "install ok"
+[ ! -e "$prefix/share/lintian" ] || fail "lintian overrides installed"
+
+cmake --build "$builddir" --target uninstall >/dev/null
+left="$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')"
+[ "$left" = "./bin ./share ./share/man " ] || fail "left after uninstall: $left"
+echo "install and uninstall ok"
