@@ -1,8 +1,8 @@
 #pragma once
 // What the game asks of the operating system: one window with its events and
 // client area, key state, a high-resolution clock, a wave-out device, the
-// splash window and resources. Backends: sdl/ (the desktop), headless/ (tests
-// and tools), win32/.
+// splash window and resources. Backends: sdl/ (the Linux desktop), win32/,
+// web/ (the browser), headless/ (tests and tools).
 #include <cstddef>
 #include <cstdint>
 
