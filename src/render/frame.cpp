@@ -100,9 +100,10 @@ void TForm1::DrawAttractScene(TCanvas& c) const {
 void TForm1::DrawHubScene(TCanvas& c) const {
   const double t = FGameTime;
   DrawVecTextGlowCentered(c, u"SELECT GAME GRID SECTOR", 115, 14, kHubHeadingGlow, kHubHeadingText);
+  static_assert(std::size(kHubColumnX) * std::size(kHubRowY) == kSectorCount,
+                "a box on the hub for every sector");
   for (int i = 0; i < kSectorCount; ++i) {
-    // Bit 0 of the sector is its column, bit 1 its row (2 x 2, as the
-    // stage machine's hub asserts).
+    // Bit 0 of the sector is its column, bit 1 its row.
     const double cx = kHubColumnX[i % 2];
     const double cy = kHubRowY[i / 2];
     const bool selected = i == FSelectedQuad;
