@@ -11,7 +11,9 @@
 
 namespace halvek {
 
-// Virtual-key codes, as the desktop keyboard API numbers them.
+// Virtual-key codes, as the desktop keyboard API numbers them, and named
+// as it does (vk::Escape for VK_ESCAPE), not as our constants.
+// NOLINTBEGIN(readability-identifier-naming)
 namespace vk {
 constexpr int Return = 0x0D;
 constexpr int Control = 0x11;
@@ -27,6 +29,7 @@ constexpr int S = 0x53;
 constexpr int W = 0x57;
 constexpr int F11 = 0x7A;
 }  // namespace vk
+// NOLINTEND(readability-identifier-naming)
 
 // The window's events, as the main window handles them.
 class TWindowEvents {
