@@ -269,30 +269,32 @@ void DrawSplash(TBitmap& b) {
   F::DrawVecTextCenteredAt(c, u"FOUR SECTORS  -  ONE GRID", kSplashWidth / 2.0, 264, 15,
                            kTitleTagline);
 
-  // The four sectors.
-  static const char16_t* const kNames[4] = {u"1. VOLTBIKES", u"2. ZEL CONE", u"3. BATTLE TANKS",
-                                            u"4. VYR TOWER"};
-  // Each name in a colour of its own arena.
-  static const TColor kNameColor[4] = {kPlayerSparks, kZelRingCore[1], kMazeWallCore, kBugCore};
+  // The sectors, one panel each, in their hub order.
+  static_assert(kSectorCount == 4, "four panels fill the picture's width");
   const double pw = 370, gap = 36, left = (kSplashWidth - 4 * pw - 3 * gap) / 2;
   TRandom rnd;
   rnd.Seed(1672941);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kSectorCount; ++i) {
     const TPanel p{left + i * (pw + gap), 322, left + i * (pw + gap) + pw, 800};
     F::GlowRect(c, p.L, p.T, p.R, p.B, kArenaFrameGlow, kArenaFrameCore, 2);
-    F::DrawVecTextCenteredAt(c, kNames[i], p.Cx(), p.T + 20, 13, kNameColor[i]);
-    switch (i) {
-      case 0:
+    F::DrawVecTextCenteredAt(c, kSectors[i].Name, p.Cx(), p.T + 20, 13, kSectors[i].ArtColor);
+    switch (kSectors[i].Stage) {
+      case stVoltbikes:
         DrawVoltbikes(c, p, rnd);
         break;
-      case 1:
+      case stZelCone:
         DrawZelCone(c, p);
         break;
-      case 2:
+      case stTanks:
         DrawTanks(c, p);
         break;
-      default:
+      case stVyrTower:
         DrawVyrTower(c, p, rnd);
+        break;
+      case stAttract:
+      case stHub:
+      case stStageClear:
+      case stGameOver:
         break;
     }
   }

@@ -21,7 +21,7 @@ void TForm1::FormCreate() {
   FFreq = FHost->QueryFrequency();
   FLastTick = FHost->QueryCounter();
   FNoiseSeed = kNoiseSeedStart;
-  FHighScore = 25000;
+  FHighScore = kHighScoreStart;
   FStage = stAttract;
   InitAudio();
   FHost->SetIdleHandler(true);

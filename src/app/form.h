@@ -12,6 +12,7 @@
 #include "arenas/zel_cone.h"
 #include "game/random.h"
 #include "game/records.h"
+#include "game/sectors.h"
 #include "platform/bitmap.h"
 #include "platform/host.h"
 #include "platform/waveout.h"
@@ -73,7 +74,7 @@ class TForm1 : public TWindowEvents {
   void StartNewGame();
   void EnterHub();
   void EnterSector(int quad);
-  // Shows and pays what kSectorWins gives the sector.
+  // Shows and pays what kSectors gives the sector.
   void SectorCleared(int quad);
   void LoseLife();
   void UpdateGame(double dt);
@@ -90,7 +91,7 @@ class TForm1 : public TWindowEvents {
   std::int32_t FLives = 0;
   std::int32_t FLevel = 0;
   std::int32_t FSelectedQuad = 0;
-  bool FQuadCleared[4] = {};
+  bool FQuadCleared[kSectorCount] = {};
   double FPlayerX = 0, FPlayerY = 0, FPlayerAngle = 0;
   double FInvulnTimer = 0;
   double FFireCooldown = 0;
@@ -174,6 +175,9 @@ class TForm1 : public TWindowEvents {
                                       TColor GlowColor, TColor Color);
   // The line under an arena, in the same place, size and colour in each.
   static void DrawArenaHint(TCanvas& c, const char16_t* Text);
+  // The title (with its opening) and the hub, as each arena draws its scene.
+  void DrawAttractScene(TCanvas& c) const;
+  void DrawHubScene(TCanvas& c) const;
   void RenderFrame() const;
 
   // ---- audio/: synthesizer, triggers, wave-out stream ----

@@ -1,6 +1,6 @@
 #pragma once
-// What the stage machine and the pools keep: stages, shots, sparks, enemies
-// and what each sector pays when won.
+// What the stage machine and the pools keep: stages, shots, sparks and
+// enemies. The sectors are in sectors.h.
 #include <cstdint>
 
 #include "platform/color.h"
@@ -15,8 +15,15 @@ enum THalvekStage : std::uint8_t {
   stTanks,
   stVyrTower,
   stStageClear,
+  // Keep last: kStageCount counts on it.
   stGameOver,
 };
+// Every table by stage has this many rows; a static_assert beside each
+// keeps it so when a stage is added.
+constexpr int kStageCount = stGameOver + 1;
+
+// The high score every start begins with; nothing is kept between runs.
+constexpr int kHighScoreStart = 25000;
 
 // Points between extra discs.
 constexpr int kExtraLifeStep = 15000;
@@ -51,19 +58,6 @@ struct TEnemy {
   double Angle;
   double FireTimer;
   std::int32_t HP;
-};
-
-// What winning each sector shows during the pause and pays, by sector as
-// the hub numbers them.
-struct TSectorWin {
-  const char* Text;
-  int Bonus;
-};
-constexpr TSectorWin kSectorWins[4] = {
-    {"VOLTBIKES CLEARED", 1000},
-    {"ZEL DE-RESSED!", 1500},
-    {"SECTOR SECURED", 1200},
-    {"VYR TOWER ACCESSED", 1500},
 };
 
 }  // namespace halvek

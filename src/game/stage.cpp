@@ -1,6 +1,12 @@
+#include <algorithm>
+
 #include "app/form.h"
 
 namespace halvek {
+
+// The hub moves its selection by flipping a column bit and a row bit: it
+// lays the sectors out 2 x 2, and a fifth needs a layout of its own.
+static_assert(kSectorCount == 4, "the hub's 2 x 2 layout holds four sectors");
 
 void TForm1::AddScore(int points) {
   FScore += points;
@@ -22,41 +28,47 @@ void TForm1::StartNewGame() {
 }
 
 void TForm1::EnterHub() {
-  if (FQuadCleared[0] && FQuadCleared[1] && FQuadCleared[2] && FQuadCleared[3]) {
+  if (std::all_of(std::begin(FQuadCleared), std::end(FQuadCleared), [](bool c) { return c; })) {
     FLevel += 1;
     for (bool& cleared : FQuadCleared) cleared = false;
     AddScore(FLevel * 1000);
   }
   FSelectedQuad = 0;
-  while (FSelectedQuad < 3 && FQuadCleared[FSelectedQuad]) ++FSelectedQuad;
+  while (FSelectedQuad < kSectorCount - 1 && FQuadCleared[FSelectedQuad]) ++FSelectedQuad;
   FStage = stHub;
 }
 
 void TForm1::EnterSector(int quad) {
   ClearPools();
   FSelectedQuad = quad;
-  switch (quad) {
-    case 0:
+  if (quad < 0 || quad >= kSectorCount) return;
+  // Every stage named, no default: a new arena stage is a compile error
+  // here until it has its set-up.
+  switch (kSectors[quad].Stage) {
+    case stVoltbikes:
       InitVoltbikes();
       break;
-    case 1:
+    case stZelCone:
       InitZelCone();
       break;
-    case 2:
+    case stTanks:
       InitTanks();
       break;
-    case 3:
+    case stVyrTower:
       InitVyrTower();
       break;
-    default:
+    case stAttract:
+    case stHub:
+    case stStageClear:
+    case stGameOver:
       break;
   }
 }
 
 void TForm1::SectorCleared(int quad) {
   FQuadCleared[quad] = true;
-  AddScore(kSectorWins[quad].Bonus);
-  FStageClearText = kSectorWins[quad].Text;
+  AddScore(kSectors[quad].WinBonus);
+  FStageClearText = kSectors[quad].WinText;
   FStageClearTimer = 1.8;
   FNextStageAfterClear = stHub;
   FStage = stStageClear;

@@ -1,8 +1,8 @@
 #pragma once
 // What the game asks of the operating system: one window with its events and
 // client area, key state, a high-resolution clock, a wave-out device, the
-// splash window and resources. Backends: sdl/ (the desktop), headless/ (tests
-// and tools), win32/.
+// splash window and resources. Backends: sdl/ (the Linux desktop), win32/,
+// web/ (the browser), headless/ (tests and tools).
 #include <cstddef>
 #include <cstdint>
 
@@ -11,7 +11,9 @@
 
 namespace halvek {
 
-// Virtual-key codes, as the desktop keyboard API numbers them.
+// Virtual-key codes, as the desktop keyboard API numbers them, and named
+// as it does (vk::Escape for VK_ESCAPE), not as our constants.
+// NOLINTBEGIN(readability-identifier-naming)
 namespace vk {
 constexpr int Return = 0x0D;
 constexpr int Control = 0x11;
@@ -27,6 +29,7 @@ constexpr int S = 0x53;
 constexpr int W = 0x57;
 constexpr int F11 = 0x7A;
 }  // namespace vk
+// NOLINTEND(readability-identifier-naming)
 
 // The window's events, as the main window handles them.
 class TWindowEvents {

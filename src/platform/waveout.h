@@ -20,12 +20,15 @@ struct TWaveHeader {
   void* DeviceSlot = nullptr;  // the device's own bookkeeping
 };
 
+// The wave-out API's own names for its header flags and messages.
+// NOLINTBEGIN(readability-identifier-naming)
 constexpr std::uint32_t WHDR_PREPARED = 0x2;
 constexpr std::uint32_t WHDR_INQUEUE = 0x10;
 
 constexpr unsigned WOM_OPEN = 955;
 constexpr unsigned WOM_CLOSE = 956;
 constexpr unsigned WOM_DONE = 957;
+// NOLINTEND(readability-identifier-naming)
 
 class TWaveOutDevice;
 

@@ -14,9 +14,6 @@ namespace {
 // Our own credit; it opens with the copyright sign the font draws.
 constexpr const char16_t* kCreditLine = u"\u00A9 2026 HALVEK GRID WORKS";
 
-constexpr const char16_t* SectorNames[4] = {u"1. VOLTBIKES", u"2. ZEL CONE", u"3. BATTLE TANKS",
-                                            u"4. VYR TOWER"};
-
 constexpr int kGridStep = 64;
 constexpr int kGridTop = 90;  // the score line's band stays clear
 
@@ -73,6 +70,59 @@ void TForm1::DrawArenaHint(TCanvas& c, const char16_t* Text) {
   DrawVecTextCentered(c, Text, kHintY, kHintSize, kHintColor);
 }
 
+void TForm1::DrawAttractScene(TCanvas& c) const {
+  const double t = FGameTime;
+  if (t < 1.5) {
+    // The opening: a sweep that widens to full width while it thins and
+    // darkens, and the credit sinking and shrinking towards the bottom.
+    const double e = 1 - t / 1.5;
+    c.PenColor =
+        Rgb(RedOf(kSweepDark),
+            ToPixel(e * (GreenOf(kSweepBright) - GreenOf(kSweepDark)) + GreenOf(kSweepDark)),
+            BlueOf(kSweepDark));
+    c.PenWidth = std::max(ToPixel(e * 4), 1);
+    const double inset = e * (kPlayfieldWidth / 10.0);
+    c.MoveTo(ToPixel(inset), kPlayfieldHeight / 2);
+    c.LineTo(ToPixel(kPlayfieldWidth - inset), kPlayfieldHeight / 2);
+    DrawVecTextGlowCentered(c, kCreditLine, 370 + 320 * (1 - e) * (1 - e), 11.5 + 12 * e,
+                            kCreditGlow, kCreditText);
+  } else {
+    GlowRect(c, 255, 210, 769, 330, kTitleBoxGlow, kTitleBoxCore, 2);
+    DrawVecTextGlowCentered(c, u"HALVEK", 238, 36, kTitleGlow, kTitleText);
+    if (Frac(1.6 * t) > 0.3) DrawVecTextCentered(c, u"PRESS ENTER OR SPACE", 420, 14, kPromptText);
+    DrawVecTextCentered(c, u"4 DISCS - VOLTBIKES  ZEL  TANKS  VYR", 645, 11, kTitleTagline);
+    const double p = 0.75 + 0.25 * std::sin(3 * t);
+    DrawVecTextGlowCentered(c, kCreditLine, 712, 11.5, kCreditGlow,
+                            Rgb(ToPixel(140 * p), ToPixel(235 * p), 255));
+  }
+}
+
+void TForm1::DrawHubScene(TCanvas& c) const {
+  const double t = FGameTime;
+  DrawVecTextGlowCentered(c, u"SELECT GAME GRID SECTOR", 115, 14, kHubHeadingGlow, kHubHeadingText);
+  static_assert(std::size(kHubColumnX) * std::size(kHubRowY) == kSectorCount,
+                "a box on the hub for every sector");
+  for (int i = 0; i < kSectorCount; ++i) {
+    // Bit 0 of the sector is its column, bit 1 its row.
+    const double cx = kHubColumnX[i % 2];
+    const double cy = kHubRowY[i / 2];
+    const bool selected = i == FSelectedQuad;
+    TColor glow = kHubBoxGlow, core = kHubBoxCore;
+    if (FQuadCleared[i]) {
+      glow = kHubClearedGlow;
+      core = kHubClearedCore;
+    } else if (selected && Frac(3 * t) > 0.25) {
+      glow = kHubSelectedGlow;
+      core = kHubSelectedCore;
+    }
+    GlowRect(c, cx - kHubBoxHalfW, cy - kHubBoxHalfH, cx + kHubBoxHalfW, cy + kHubBoxHalfH, glow,
+             core, selected ? 2 : 1);
+    DrawVecTextGlowCenteredAt(c, kSectors[i].Name, cx, cy - 24, 12, glow, core);
+    if (FQuadCleared[i]) DrawVecTextCenteredAt(c, u"CLEARED", cx, cy + 22, 10, kHubClearedCore);
+  }
+  DrawVecTextCentered(c, u"ARROWS TO SELECT  -  SPACE TO ENTER", 675, 11, kHubHelpText);
+}
+
 void TForm1::RenderFrame() const {
   if (FBackBuffer == nullptr) return;
   TCanvas& c = FBackBuffer->Canvas();
@@ -92,54 +142,10 @@ void TForm1::RenderFrame() const {
 
   switch (stage) {
     case stAttract:
-      if (t < 1.5) {
-        // The opening: a sweep that widens to full width while it thins and
-        // darkens, and the credit sinking and shrinking towards the bottom.
-        const double e = 1 - t / 1.5;
-        c.PenColor =
-            Rgb(RedOf(kSweepDark),
-                ToPixel(e * (GreenOf(kSweepBright) - GreenOf(kSweepDark)) + GreenOf(kSweepDark)),
-                BlueOf(kSweepDark));
-        c.PenWidth = std::max(ToPixel(e * 4), 1);
-        const double inset = e * (kPlayfieldWidth / 10.0);
-        c.MoveTo(ToPixel(inset), kPlayfieldHeight / 2);
-        c.LineTo(ToPixel(kPlayfieldWidth - inset), kPlayfieldHeight / 2);
-        DrawVecTextGlowCentered(c, kCreditLine, 370 + 320 * (1 - e) * (1 - e), 11.5 + 12 * e,
-                                kCreditGlow, kCreditText);
-      } else {
-        GlowRect(c, 255, 210, 769, 330, kTitleBoxGlow, kTitleBoxCore, 2);
-        DrawVecTextGlowCentered(c, u"HALVEK", 238, 36, kTitleGlow, kTitleText);
-        if (Frac(1.6 * t) > 0.3)
-          DrawVecTextCentered(c, u"PRESS ENTER OR SPACE", 420, 14, kPromptText);
-        DrawVecTextCentered(c, u"4 DISCS - VOLTBIKES  ZEL  TANKS  VYR", 645, 11, kTitleTagline);
-        const double p = 0.75 + 0.25 * std::sin(3 * t);
-        DrawVecTextGlowCentered(c, kCreditLine, 712, 11.5, kCreditGlow,
-                                Rgb(ToPixel(140 * p), ToPixel(235 * p), 255));
-      }
+      DrawAttractScene(c);
       break;
-
     case stHub:
-      DrawVecTextGlowCentered(c, u"SELECT GAME GRID SECTOR", 115, 14, kHubHeadingGlow,
-                              kHubHeadingText);
-      for (int i = 0; i < 4; ++i) {
-        // Bit 0 of the sector is its column, bit 1 its row.
-        const double cx = kHubColumnX[i % 2];
-        const double cy = kHubRowY[i / 2];
-        const bool selected = i == FSelectedQuad;
-        TColor glow = kHubBoxGlow, core = kHubBoxCore;
-        if (FQuadCleared[i]) {
-          glow = kHubClearedGlow;
-          core = kHubClearedCore;
-        } else if (selected && Frac(3 * t) > 0.25) {
-          glow = kHubSelectedGlow;
-          core = kHubSelectedCore;
-        }
-        GlowRect(c, cx - kHubBoxHalfW, cy - kHubBoxHalfH, cx + kHubBoxHalfW, cy + kHubBoxHalfH,
-                 glow, core, selected ? 2 : 1);
-        DrawVecTextGlowCenteredAt(c, SectorNames[i], cx, cy - 24, 12, glow, core);
-        if (FQuadCleared[i]) DrawVecTextCenteredAt(c, u"CLEARED", cx, cy + 22, 10, kHubClearedCore);
-      }
-      DrawVecTextCentered(c, u"ARROWS TO SELECT  -  SPACE TO ENTER", 675, 11, kHubHelpText);
+      DrawHubScene(c);
       break;
 
     case stVoltbikes:

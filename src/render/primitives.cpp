@@ -16,7 +16,7 @@ struct TSegment {
 };
 
 // The 13 strokes, in glyph units: x 0..1, y 0 (top) .. 2 (bottom).
-constexpr TSegment FontSegments[13] = {
+constexpr TSegment kFontSegments[13] = {
     {0, 0, 1, 0},      // top bar
     {1, 0, 1, 1},      // upper right
     {1, 1, 1, 2},      // lower right
@@ -35,7 +35,7 @@ constexpr TSegment FontSegments[13] = {
 constexpr int kMaskedChars = 'Z' + 1;
 
 // Bit i set: segment i is stroked. Characters left at 0 draw nothing.
-constexpr std::array<std::uint16_t, kMaskedChars> GlyphMask = [] {
+constexpr std::array<std::uint16_t, kMaskedChars> kGlyphMask = [] {
   std::array<std::uint16_t, kMaskedChars> t{};
   t['!'] = 0x0080;
   t['-'] = 0x0040;
@@ -99,7 +99,7 @@ void Polyline(TCanvas& c, const TPoint* pts, int count, double x, double y, doub
 
 // Each segment is its own move-and-line pair.
 void DrawSegment(TCanvas& c, int index, double curX, double y, double size) {
-  const TSegment& s = FontSegments[index];
+  const TSegment& s = kFontSegments[index];
   c.MoveTo(ToPixel(curX + s.X1 * size), ToPixel(y + s.Y1 * size));
   c.LineTo(ToPixel(curX + s.X2 * size), ToPixel(y + s.Y2 * size));
 }
@@ -158,7 +158,7 @@ void TForm1::DrawVecText(TCanvas& c, const char16_t* Text, double X, double Y, d
     if (ch == kFullStop) {
       Polyline(c, kFullStopStroke, 2, curX, Y, Size);
     } else if (ch < kMaskedChars) {
-      const unsigned mask = GlyphMask[ch];
+      const unsigned mask = kGlyphMask[ch];
       for (int i = 0; i < 13; ++i)
         if (mask & (1u << i)) DrawSegment(c, i, curX, Y, Size);
     }

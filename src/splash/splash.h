@@ -25,7 +25,8 @@ enum TAlign : int { alNone, alClient };
 enum TAlignment : int { taLeftJustify, taRightJustify, taCenter };
 
 using TShiftState = unsigned;
-constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4;
+// The toolkit's names for the shift states.
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4;  // NOLINT(readability-identifier-naming)
 
 // Event bindings; Sender is the control the event happened on.
 using TNotifyEvent = void (TSplashForm::*)(const void* Sender);

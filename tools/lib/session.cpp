@@ -20,7 +20,8 @@ constexpr double kTimeSlack = 1e-6;
 const char* StageName(int stage) {
   static constexpr const char* kNames[] = {"attract", "hub",       "voltbikes",   "zel cone",
                                            "tanks",   "vyr tower", "stage clear", "game over"};
-  return stage >= 0 && stage <= stGameOver ? kNames[stage] : "invalid";
+  static_assert(std::size(kNames) == kStageCount, "a name for every stage");
+  return stage >= 0 && stage < kStageCount ? kNames[stage] : "invalid";
 }
 
 std::unique_ptr<TForm1> StartHeadlessGame(THeadlessHost& host, std::uint64_t seed,

@@ -154,7 +154,7 @@ bool CheckArena(const TForm1& f, THalvekStage stage, std::string& why) {
 
 bool TInvariantChecker::CheckStageAndClock(THalvekStage stage, double gameTime,
                                            std::string& why) const {
-  if (static_cast<int>(stage) > stGameOver) {
+  if (static_cast<int>(stage) >= kStageCount) {
     why = "stage has the invalid value " + std::to_string(static_cast<int>(stage));
     return false;
   }
@@ -213,7 +213,7 @@ bool TInvariantChecker::CheckScoreDiscsLevel(const TForm1& f, THalvekStage stage
       return false;
     }
   }
-  if (f.FHighScore < f.FScore || f.FHighScore < FLastHighScore || f.FHighScore < 25000) {
+  if (f.FHighScore < f.FScore || f.FHighScore < FLastHighScore || f.FHighScore < kHighScoreStart) {
     why = Fmt("high score %g with score %g (was %g)", f.FHighScore, f.FScore, FLastHighScore);
     return false;
   }

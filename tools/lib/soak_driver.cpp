@@ -16,7 +16,7 @@ namespace halvek::tools {
 namespace {
 
 bool IsArena(THalvekStage s) {
-  return s >= stVoltbikes && s <= stVyrTower;
+  return SectorOfStage(s) >= 0;
 }
 
 enum TPad { kLeft, kRight, kUp, kDown, kFire, kPadCount };
@@ -134,14 +134,14 @@ void TSoakDriver::OnStageChange(THalvekStage from, THalvekStage to, bool forced,
     // game climbs.
     const bool climbing = f.FLevel < FTargetLevel;
     FTarget = -1;
-    for (int q = 0; q < 4; ++q) {
+    for (int q = 0; q < kSectorCount; ++q) {
       if (climbing && f.FQuadCleared[q]) continue;
       if (FTarget < 0 ||
-          FReport.StageSeconds[stVoltbikes + q] < FReport.StageSeconds[stVoltbikes + FTarget]) {
+          FReport.StageSeconds[kSectors[q].Stage] < FReport.StageSeconds[kSectors[FTarget].Stage]) {
         FTarget = q;
       }
     }
-    if (FTarget < 0 || Chance(0.2)) FTarget = Pick(4);
+    if (FTarget < 0 || Chance(0.2)) FTarget = Pick(kSectorCount);
     FMash = Chance(0.15) ? 2 + Pick(20) : 0;
   }
   if (IsArena(to)) {
@@ -285,18 +285,18 @@ bool TSoakDriver::Run() {
   const double goal = FSetup.HoursPerArena * 3600.0;
   // Far more than the arenas need, unless one of them can no longer be
   // reached.
-  const double giveUp = 50 * 4 * goal + 600;
+  const double giveUp = 50 * kSectorCount * goal + 600;
   const int renderEvery = std::max(FSetup.RenderEvery, 1);
   while (true) {
     bool met = true;
-    for (int s = stVoltbikes; s <= stVyrTower; ++s) met = met && FReport.StageSeconds[s] >= goal;
+    for (const TSector& s : kSectors) met = met && FReport.StageSeconds[s.Stage] >= goal;
     if (met) break;
     if (f.FGameTime > giveUp) return Fail("an arena is no longer being reached");
 
     Decide();
     const double before = f.FGameTime;
     const THalvekStage stageBefore = f.FStage;
-    if (stageBefore > stGameOver) return Fail("invalid stage");
+    if (stageBefore >= kStageCount) return Fail("invalid stage");
     FLastLevel = f.FLevel;
     const std::int32_t livesBefore = f.FLives;
     const std::int32_t nextExtraBefore = f.FNextExtraLife;

@@ -20,7 +20,7 @@ struct TSoakSetup {
 struct TSoakReport {
   std::int64_t Frames = 0;
   std::int64_t RenderedFrames = 0;
-  double StageSeconds[stGameOver + 1] = {};
+  double StageSeconds[kStageCount] = {};
   int Games = 0;
   int GameOvers = 0;
   int LivesLost = 0;
