@@ -37,6 +37,9 @@ BROWSER = None
 # prompt and the pulsing credit line.
 TITLE_MASKS = [[410, 458], [700, 746]]
 
+# The page's message line; read before the page is there, nothing.
+MESSAGE = "(document.getElementById('message') || {}).textContent"
+
 RATE = 22050
 BUFFER = 512
 # The pause after a lost race says "DE-RESSED - TRY AGAIN".
@@ -177,8 +180,7 @@ class PageTest(GameCase):
                 try:
                     page = Page(BROWSER, server.url, 1024, 768, before)
                     try:
-                        said = page.wait("document.getElementById('message').textContent", 30,
-                                         "a message on the page")
+                        said = page.wait(MESSAGE, 30, "a message on the page")
                     finally:
                         page.close()
                 finally:
@@ -188,8 +190,7 @@ class PageTest(GameCase):
     def test_opened_from_its_folder_it_says_how_to_serve_it(self):
         page = Page(BROWSER, "file://" + os.path.join(SITE, "index.html"), 1024, 768)
         try:
-            said = page.wait("document.getElementById('message').textContent", 30,
-                             "a message on the page")
+            said = page.wait(MESSAGE, 30, "a message on the page")
             self.assertIn("has to be served over http", said)
             self.assertIn("bash scripts/web.sh", said)
             self.assertEqual(page.errors(), [], "errors on the console")
