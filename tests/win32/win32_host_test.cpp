@@ -564,7 +564,7 @@ TEST(Win32HostClock, WithoutAWindowNothingIsFocusedAndNothingPresents) {
   EXPECT_EQ(h, 0);
   TSurface32 s;
   EXPECT_FALSE(host.LockScreen(100, 100, s));
-  host.PresentScreen();
+  host.PresentScreen(TScreenDamage{});
   EXPECT_EQ(host.PresentCount(), 0);
 }
 

@@ -119,6 +119,7 @@ int RunGame(const TCommandLine& line) {
     SetWindowIconFromResource(host.Window());
     // The form is far too big for the stack.
     auto form = std::make_unique<TForm1>(host);
+    form->FFrameCap = line.FrameCap;
     host.AttachEvents(form.get());
     form->FormCreate();
     host.Show();
