@@ -35,6 +35,9 @@ class THeadlessHost : public THost {
     std::fill(FSurface.begin(), FSurface.end(), value);
     FSurfaceKept = false;
   }
+  // A pixel changed behind the game's back while the surface still counts
+  // as kept: what the present's check is there to catch.
+  void TamperSurface(std::size_t index, std::uint32_t value) { FSurface.at(index) = value; }
   // Window events the host raises itself (resize); none unless attached.
   void AttachEvents(TWindowEvents* events) { FEvents = events; }
   // The main window appearing: keys held now count only once released.
