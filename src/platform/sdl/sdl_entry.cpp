@@ -109,6 +109,7 @@ int RunGame(const TCommandLine& line) {
   // ---- splash screen: shown here, before the main window exists ----
   if (!line.NoSplash) ShowSdlSplash("HALVEK", kVersion, 3000);
 
+  int status = 0;
   {
     TSdlHost host;
     if (host.Window() == nullptr) {
@@ -130,9 +131,14 @@ int RunGame(const TCommandLine& line) {
     // Escape and the close button end up here alike.
     form->FormDestroy();
     host.AttachEvents(nullptr);
+    if (form->FPresentCheck) {
+      std::fprintf(stderr, "halvek: %lld presents differed from a whole frame\n",
+                   static_cast<long long>(form->FPresentMismatches));
+      if (form->FPresentMismatches != 0) status = 1;
+    }
   }
   SDL_Quit();
-  return 0;
+  return status;
 }
 
 }  // namespace halvek
