@@ -118,12 +118,13 @@ inline std::uint64_t Pair(int a, int b) {
 
 enum TOperation : std::uint64_t { opPixel = 1, opFill, opLine };
 
-// Everything that decides the pixels an operation sets.
+// Everything that decides the pixels an operation sets. The three words are
+// spread by independent multiplies, so they cost one mix, not three.
 inline std::uint64_t Operation(TOperation op, int a, int b, int c, int d, TColor color, int width) {
-  std::uint64_t h = Mix(op | static_cast<std::uint64_t>(color & 0xFFFFFF) << 8 |
-                        static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) << 32);
-  h = Mix(h ^ Pair(a, b));
-  return Mix(h ^ Pair(c, d));
+  const std::uint64_t what = op | static_cast<std::uint64_t>(color & 0xFFFFFF) << 8 |
+                             static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) << 32;
+  return Mix(what * 0x9E3779B97F4A7C15ull ^ Pair(a, b) * 0xC2B2AE3D27D4EB4Full ^
+             Pair(c, d) * 0x165667B19E3779F9ull);
 }
 
 inline std::uint64_t FilledTile(TColor c) {
@@ -160,8 +161,10 @@ void TBitmap::Damage(int left, int top, int right, int bottom, std::uint64_t wha
   for (int ty = ty0; ty <= ty1; ++ty) {
     std::uint64_t* hash = FTileHash.data() + static_cast<std::size_t>(ty) * FTileColumns;
     std::uint64_t* drawn = FDrawn.data() + static_cast<std::size_t>(ty) * FDrawnWords;
+    // One multiply a tile: what is well mixed already, and an odd factor
+    // keeps different records different.
     for (int tx = tx0; tx <= tx1; ++tx) {
-      hash[tx] = Mix(hash[tx] ^ what);
+      hash[tx] = (hash[tx] ^ what) * 0xD6E8FEB86659FD93ull;
       drawn[tx >> 6] |= std::uint64_t{1} << (tx & 63);
     }
   }
