@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, runs them pinned to one core and checks
-# three ratios, each against a floor measured in the same run:
+# four ratios, each against a floor measured in the same run:
 #   every frame render (BM_Render*)    <= 10   x BM_ClearBackBuffer
 #   BM_PresentFrame/1920/1080          <= 1.2  x BM_MemcpyFrame1920x1080x4
+#   BM_PresentUnchangedFrame/1920/1080 <= 0.05 x BM_PresentFrame/1920/1080
 #   BM_FillAudioAllVoices              <= 0.55 x BM_StdSin512x5
 # Prints median, min-max and coefficient of variation of every benchmark
 # and every ratio; exits 1 when a ratio fails or a benchmark is missing.
@@ -20,7 +21,7 @@
 # under much the same load. A ratio is taken per such pair and the check
 # uses the median over all pairs: a burst that hits one side of a pair
 # spoils that pair only, where a ratio of two medians would set samples
-# taken at different moments against each other. The three checks' processes
+# taken at different moments against each other. The checks' processes
 # take turns for ROUNDS rounds, so each check sees the whole run's mix of
 # quiet and busy spells, which change every few seconds. Times are CPU time:
 # the core is pinned, not reserved, and CPU time leaves out the moments
@@ -46,7 +47,7 @@ help="$("$build/halvek_bench" --help 2>&1 || true)"
   { echo "bench.sh: needs libbenchmark 1.6 or later (random interleaving)" >&2; exit 2; }
 
 checks=('^BM_(ClearBackBuffer|Render.*)$'
-  '^BM_(PresentFrame/1920/1080|MemcpyFrame1920x1080x4)$'
+  '^BM_(PresentFrame/1920/1080|MemcpyFrame1920x1080x4|PresentUnchangedFrame/1920/1080)$'
   '^BM_(FillAudioAllVoices|StdSin512x5)$')
 # Everything no check holds, printed only.
 others="-$(IFS='|'; echo "${checks[*]}")"
@@ -141,6 +142,8 @@ awk -F, '
       }
     if (heaviest == "") { print "no BM_Render* frame measured  FAIL"; bad = 1 }
     ratio("BM_PresentFrame/1920/1080", "BM_MemcpyFrame1920x1080x4", 1.2)
+    # What a frame costs follows what changed, not the size of the window.
+    ratio("BM_PresentUnchangedFrame/1920/1080", "BM_PresentFrame/1920/1080", 0.05)
     # Measured on 15 shared cores at load averages of 1 to 33: 0.26-0.34 a
     # run, up to 0.38 in short quiet runs; with the synthesizer made twice
     # as slow, 0.67. 0.55 keeps over 40% above the worst seen and still

@@ -2,9 +2,12 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "platform/bitmap.h"
 
@@ -264,6 +267,131 @@ TEST(HalvekCanvas, WideLineThicknessAndRoundEnds) {
   EXPECT_EQ(Row(w5, 7), std::set<int>{});
   // A width-5 dot is a 5x5 square without its corners.
   EXPECT_EQ(Line(20, 20, 5, 10, 10, 10, 10).size(), 21u);
+}
+
+// The tile records: a tile whose pixels changed must have a new hash, or a
+// present would skip it. Each operation is drawn over a busy picture, and
+// every tile is held against its pixels before and after.
+TEST(HalvekCanvasTiles, EveryTileAnOperationChangesGetsANewHash) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TCanvas&)> Draw;
+    int MaxTiles;  // hashes that may change: the box, not the whole bitmap
+  };
+  auto line = [](int width, int x0, int y0, int x1, int y1) {
+    return [=](TCanvas& c) {
+      c.PenColor = kInk;
+      c.PenWidth = width;
+      c.MoveTo(x0, y0);
+      c.LineTo(x1, y1);
+    };
+  };
+  const TCase cases[] = {
+      {"pixel", [](TCanvas& c) { c.SetPixel(17, 33, kInk); }, 1},
+      {"pixel on a tile corner", [](TCanvas& c) { c.SetPixel(15, 15, kInk); }, 1},
+      {"pixel outside", [](TCanvas& c) { c.SetPixel(-1, 5, kInk); }, 0},
+      {"rectangle",
+       [](TCanvas& c) {
+         c.BrushColor = kInk;
+         c.FillRect(10, 10, 40, 20);
+       },
+       6},
+      {"thin level line", line(1, 0, 40, 31, 40), 2},
+      {"thin slanted line", line(1, 3, 3, 60, 44), 12},
+      {"width 2 on a tile edge", line(2, 16, 16, 16, 40), 6},
+      {"width 5 dot", line(5, 31, 31, 31, 31), 4},
+      {"width 5 slanted", line(5, 100, 100, 140, 130), 16},
+      {"width 3 running off the bitmap", line(3, -50, 90, 60, -40), 64},
+      {"line far outside", line(4, -500, -500, -400, -450), 0},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TBitmap bitmap(160, 120);
+    const TBitmap& b = bitmap;  // reading through Data() must not lose the records
+    TCanvas& c = bitmap.Canvas();
+    for (int i = 0; i < 40; ++i) c.SetPixel((i * 37) % 160, (i * 53) % 120, 0x00FF00 + i);
+    std::vector<std::uint8_t> before(b.Data(), b.Data() + b.SizeBytes());
+    const std::vector<std::uint64_t> hashes(b.TileHashes(),
+                                            b.TileHashes() + b.TileColumns() * b.TileRows());
+    k.Draw(c);
+    int changed = 0;
+    for (int ty = 0; ty < b.TileRows(); ++ty)
+      for (int tx = 0; tx < b.TileColumns(); ++tx) {
+        const int i = ty * b.TileColumns() + tx;
+        changed += b.TileHashes()[i] != hashes[i];
+        bool pixelsChanged = false;
+        for (int y = ty * 16; y < std::min(ty * 16 + 16, b.Height()); ++y) {
+          const std::size_t row = static_cast<std::size_t>(y) * b.Width() * 3;
+          pixelsChanged = pixelsChanged || std::memcmp(b.Data() + row + tx * 48,
+                                                       before.data() + row + tx * 48, 48) != 0;
+        }
+        if (pixelsChanged) {
+          EXPECT_NE(b.TileHashes()[i], hashes[i]) << "tile " << tx << "," << ty;
+        }
+      }
+    EXPECT_LE(changed, k.MaxTiles);
+    EXPECT_FALSE(b.Untracked());
+  }
+}
+
+// The records say what the tile holds, not what happened to it: the same
+// drawing after a clear gives the same hashes, and so does a tile drawn and
+// cleared again.
+TEST(HalvekCanvasTiles, SamePictureSameHashes) {
+  TBitmap b(64, 48);
+  TCanvas& c = b.Canvas();
+  auto draw = [&](int x) {
+    c.BrushColor = 0;
+    c.FillRect(0, 0, 64, 48);
+    c.PenColor = kInk;
+    c.PenWidth = 2;
+    c.MoveTo(x, 5);
+    c.LineTo(x, 40);
+    return std::vector<std::uint64_t>(b.TileHashes(), b.TileHashes() + 12);
+  };
+  const std::vector<std::uint64_t> blank(b.TileHashes(), b.TileHashes() + 12);
+  const auto first = draw(20), again = draw(20), moved = draw(40);
+  EXPECT_EQ(first, again);
+  EXPECT_NE(first, moved);
+  EXPECT_EQ(first[0], blank[0]);  // column 0 never drawn
+  c.FillRect(0, 0, 64, 48);
+  EXPECT_EQ(std::vector<std::uint64_t>(b.TileHashes(), b.TileHashes() + 12), blank);
+}
+
+// A whole fill repaints only the tiles drawn since the last one, and
+// everything when that is not known: another colour, or pixels written
+// past the canvas. Each time the bitmap ends up all one colour.
+TEST(HalvekCanvasTiles, WholeFillLeavesNothingBehind) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TBitmap&)> Between;
+    TColor Fill;
+  };
+  const TCase cases[] = {
+      {"drawn tiles", [](TBitmap& b) { b.Canvas().SetPixel(70, 50, kInk); }, 0},
+      {"another colour", [](TBitmap&) {}, 0x203040},
+      {"written past the canvas", [](TBitmap& b) { b.Row(90)[3 * 150] = 0xFF; }, 0},
+      {"written through Data", [](TBitmap& b) { b.Data()[5] = 0x7F; }, 0},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TBitmap b(160, 100);
+    TCanvas& c = b.Canvas();
+    c.PenColor = kInk;
+    c.PenWidth = 3;
+    c.MoveTo(5, 5);
+    c.LineTo(150, 95);
+    c.BrushColor = 0;
+    c.FillRect(0, 0, 160, 100);
+    k.Between(b);
+    c.BrushColor = k.Fill;
+    c.FillRect(-10, -10, 500, 500);
+    EXPECT_FALSE(b.Untracked());
+    int wrong = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 160; ++x) wrong += b.Pixel(x, y) != k.Fill;
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace

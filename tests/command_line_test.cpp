@@ -17,6 +17,7 @@ struct TLineCase {
   std::vector<const char*> Args;
   bool Help, Version, Fullscreen, NoSplash;
   const char* Error;  // what the message names, or "" when accepted
+  int FrameCap = 0;
 };
 
 TEST(CommandLine, EachWordAndWhatIsRefused) {
@@ -38,6 +39,15 @@ TEST(CommandLine, EachWordAndWhatIsRefused) {
 #else
       {{"/?"}, false, false, false, false, "unexpected argument '/?'"},
 #endif
+      {{"--fps", "60"}, false, false, false, false, "", 60},
+      {{"--fps", "10", "--fullscreen"}, false, false, true, false, "", 10},
+      {{"--fps", "1000"}, false, false, false, false, "", 1000},
+      {{"--fps", "9"}, false, false, false, false, "--fps takes a number"},
+      {{"--fps", "1001"}, false, false, false, false, "--fps takes a number"},
+      {{"--fps", "60x"}, false, false, false, false, "--fps takes a number"},
+      {{"--fps", "99999999999999999999"}, false, false, false, false, "--fps takes a number"},
+      {{"--fps"}, false, false, false, false, "--fps takes a number"},
+      {{"--fps", "--help"}, false, false, false, false, "--fps takes a number"},
   };
   for (const TLineCase& c : cases) {
     std::vector<const char*> argv = {"halvek"};
@@ -48,7 +58,9 @@ TEST(CommandLine, EachWordAndWhatIsRefused) {
     EXPECT_EQ(line.Version, c.Version) << what;
     EXPECT_EQ(line.Fullscreen, c.Fullscreen) << what;
     EXPECT_EQ(line.NoSplash, c.NoSplash) << what;
-    EXPECT_EQ(line.Error, c.Error) << what;
+    EXPECT_EQ(line.Error.rfind(c.Error, 0), 0u) << what << ": " << line.Error;
+    EXPECT_EQ(line.Error.empty(), *c.Error == '\0') << what;
+    EXPECT_EQ(line.FrameCap, c.FrameCap) << what;
   }
 }
 
@@ -85,7 +97,7 @@ TEST(CommandLine, AFailedWriteOfTheAnswerExitsWithOne) {
 TEST(CommandLine, VersionAndUsageTexts) {
   EXPECT_EQ(VersionText(), std::string("halvek ") + kVersion + "\n");
   const std::string usage = UsageText();
-  for (const char* word : {"--fullscreen", "--no-splash", "--help", "--version", "Escape"})
+  for (const char* word : {"--fullscreen", "--no-splash", "--fps", "--help", "--version", "Escape"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   // One screen.
   int lines = 0;

@@ -164,6 +164,28 @@ TEST_F(FrameTick, EveryFramePresentsOnceSleepsOnceAndAsksForMore) {
   EXPECT_EQ(host.PresentedHeight(), 768);
 }
 
+// The clock stands still in a headless sleep, so the test lets it pass.
+// Sleeps come in whole milliseconds, yet the frames keep the cap's rate; a
+// frame that overran by more than a turn makes the next ones wait their
+// full turn instead of hurrying to catch up.
+TEST_F(FrameTick, FrameCapHoldsTheRate) {
+  form->FFrameCap = 60;
+  auto frame = [&](double work) {
+    const int before = host.SleptMs();
+    Frame(work);
+    const int slept = host.SleptMs() - before;
+    host.AdvanceClock(slept / 1000.0);
+    return slept;
+  };
+  const std::int64_t start = host.QueryCounter();
+  for (int i = 0; i < 120; ++i) frame(0.005);
+  const double seconds =
+      static_cast<double>(host.QueryCounter() - start) / THeadlessHost::kFrequency;
+  EXPECT_NEAR(seconds, 2.0 + 0.005, 0.002);
+  EXPECT_EQ(frame(0.1), 16);
+  EXPECT_EQ(frame(0.010), 7);  // with the 0.67 ms the last sleep left over
+}
+
 TEST_F(FrameTick, KeyTable) {
   struct TCase {
     const char* Name;

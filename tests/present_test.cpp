@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -284,6 +285,104 @@ TEST_F(PresentWindow, SurfaceReallocatedOnlyWhenTheSizeChanges) {
   form->PresentFrame();
   EXPECT_EQ(host.SurfaceAllocations(), 3);
   EXPECT_EQ(host.PresentCount(), 7);
+}
+
+// Presents after the first send only what changed, in rectangles of the
+// playfield's tiles as the stretch places them; what reaches the window is
+// the whole frame all the same (the check composes it whole and compares).
+TEST_F(PresentWindow, OnlyChangedTilesReachTheWindow) {
+  struct TCase {
+    int W, H;
+    TScreenRect Tile;  // where tile (2, 1) of the back buffer lands
+  };
+  const TCase cases[] = {
+      {1024, 768, {32, 16, 48, 32}},
+      {1920, 1080, {285, 22, 307, 45}},  // the pixels whose centres fall on the tile
+      {800, 800, {25, 112, 37, 125}},
+  };
+  form->FPresentCheck = true;
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(std::to_string(k.W) + "x" + std::to_string(k.H));
+    host.ResizeClient(k.W, k.H);
+    form->RenderFrame();
+    form->PresentFrame();
+    EXPECT_TRUE(host.LastPresentWhole());  // a new size
+
+    form->RenderFrame();
+    form->PresentFrame();
+    EXPECT_FALSE(host.LastPresentWhole());
+    EXPECT_TRUE(host.LastPresentRects().empty());  // the same picture: nothing to send
+
+    form->FBackBuffer->Canvas().SetPixel(2 * 16 + 5, 16 + 9, kWhite);
+    form->PresentFrame();
+    ASSERT_EQ(host.LastPresentRects().size(), 1u);
+    const TScreenRect r = host.LastPresentRects()[0];
+    EXPECT_EQ(r.Left, k.Tile.Left);
+    EXPECT_EQ(r.Top, k.Tile.Top);
+    EXPECT_EQ(r.Right, k.Tile.Right);
+    EXPECT_EQ(r.Bottom, k.Tile.Bottom);
+    EXPECT_EQ(host.Presented(), host.Surface());
+
+    // Gone again: the tile goes back to black.
+    form->RenderFrame();
+    form->PresentFrame();
+    ASSERT_EQ(host.LastPresentRects().size(), 1u);
+    EXPECT_EQ(host.Presented(), host.Surface());
+  }
+  EXPECT_EQ(form->FPresentMismatches, 0);
+}
+
+// What tells the present that the window's image is gone: a resize or a
+// paint (the window's own events), or a surface the host did not keep.
+TEST_F(PresentWindow, WholeWhenTheWindowLostItsImage) {
+  form->RenderFrame();
+  form->PresentFrame();
+  const std::pair<const char*, std::function<void()>> causes[] = {
+      {"paint", [&] { form->FormPaint(); }},
+      {"resize", [&] { form->FormResize(); }},
+      {"stale surface", [&] { PresentOverStale(1024, 768); }},
+      {"new back buffer size", [&] {
+         form->FBackBuffer->SetSize(1024, 768);
+         form->PresentFrame();
+       }}};
+  for (const auto& [name, cause] : causes) {
+    SCOPED_TRACE(name);
+    form->PresentFrame();
+    ASSERT_FALSE(host.LastPresentWhole());
+    cause();
+    EXPECT_TRUE(host.LastPresentWhole());
+  }
+}
+
+// A frame with the whole playfield changed still leaves the bars alone:
+// they were blackened with the new size.
+TEST_F(PresentWindow, BarsAreNotRedrawnEachFrame) {
+  host.ResizeClient(1920, 1080);
+  form->PresentFrame();
+  FillBack(kWhite);
+  form->PresentFrame();
+  ASSERT_FALSE(host.LastPresentWhole());
+  for (const TScreenRect& r : host.LastPresentRects()) {
+    EXPECT_GE(r.Left, 240);
+    EXPECT_LE(r.Right, 1680);
+  }
+  EXPECT_EQ(host.PixelsPresented(), 1920 * 1080 + 1440 * 1080);
+}
+
+// The check itself: a surface changed behind the present's back is caught,
+// once for each present that finds it so.
+TEST_F(PresentWindow, CheckFindsASurfaceThatDiffersFromTheFrame) {
+  form->FPresentCheck = true;
+  form->PresentFrame();
+  form->PresentFrame();
+  EXPECT_EQ(form->FPresentMismatches, 0);
+  host.TamperSurface(1024 * 300 + 500, 0x00FF00);
+  form->PresentFrame();
+  form->PresentFrame();
+  EXPECT_EQ(form->FPresentMismatches, 2);
+  form->FormPaint();  // drawn whole, the surface is right again
+  form->PresentFrame();
+  EXPECT_EQ(form->FPresentMismatches, 2);
 }
 
 TEST_F(PresentWindow, EraseBackgroundPaintsNothing) {

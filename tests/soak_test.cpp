@@ -38,6 +38,26 @@ TEST(SoakRun, ShortSoakHoldsEveryCheck) {
               2.0);
 }
 
+// Every frame presents only what changed; each is also composed whole and
+// compared, and what reached the window is compared with the surface. The
+// sizes: the playfield's own, a stretch with bars at the sides, and 4K.
+TEST(SoakRun, DamagedPresentsEqualWholeFramesThroughEveryStage) {
+  const struct { int W, H; } sizes[] = {{1024, 768}, {1920, 1080}, {3840, 2160}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.W) + "x" + std::to_string(size.H));
+    TSoakSetup setup;
+    setup.HoursPerArena = 5.0 / 3600;
+    setup.Seed = 9;  // a run that reaches the game-over screen early
+    setup.RenderEvery = 1;
+    setup.ClientWidth = size.W;
+    setup.ClientHeight = size.H;
+    setup.CheckPresent = true;
+    TSoakReport report;
+    ASSERT_TRUE(RunSoak(setup, report)) << report.Failure;
+    for (int s = stAttract; s <= stGameOver; ++s) EXPECT_GT(report.StageSeconds[s], 0) << s;
+  }
+}
+
 TEST(SoakRun, SameSeedSameRun) {
   TSoakSetup setup;
   setup.HoursPerArena = 5.0 / 3600;

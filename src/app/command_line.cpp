@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "halvek_version.h"
@@ -28,6 +30,16 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
       line.Fullscreen = true;
     } else if (std::strcmp(a, "--no-splash") == 0) {
       line.NoSplash = true;
+    } else if (std::strcmp(a, "--fps") == 0) {
+      const char* n = i + 1 < argc ? argv[++i] : "";
+      char* end = nullptr;
+      errno = 0;
+      const long fps = std::strtol(n, &end, 10);
+      if (*n == '\0' || *end != '\0' || errno != 0 || fps < kMinFrameCap || fps > kMaxFrameCap)
+        line.Error = std::string("--fps takes a number of frames a second from ") +
+                     std::to_string(kMinFrameCap) + " to " + std::to_string(kMaxFrameCap);
+      else
+        line.FrameCap = static_cast<int>(fps);
     } else if (a[0] == '-') {
       line.Error = std::string("unknown option '") + a + "'";
     } else {
@@ -38,7 +50,7 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string UsageText() {
-  return "Usage: halvek [--fullscreen] [--no-splash]\n"
+  return "Usage: halvek [--fullscreen] [--no-splash] [--fps N]\n"
          "       halvek --help | --version\n"
          "\n"
          "An arcade game in glowing vector lines: win the four sectors of the hub.\n"
@@ -46,6 +58,8 @@ std::string UsageText() {
          "Options:\n"
          "  --fullscreen  start in fullscreen (F11 or Alt+Enter switches back)\n"
          "  --no-splash   start without the splash screen\n"
+         "  --fps N       at most N frames a second (10 to 1000): less work for the\n"
+         "                processor and the fan, up to a frame more delay to the keys\n"
          "  --help        show this help and exit\n"
          "  --version     show the version and exit\n"
          "\n"

@@ -11,6 +11,8 @@ struct TCommandLine {
   bool Version = false;
   bool Fullscreen = false;
   bool NoSplash = false;
+  // --fps N: frames a second the game is held to; 0 leaves it unpaced.
+  int FrameCap = 0;
   // Empty when the line is good; else what was wrong, for the usage message.
   std::string Error;
 };
@@ -21,6 +23,10 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string UsageText();
 // "halvek", the version and a newline.
 std::string VersionText();
+
+// The frame caps --fps takes.
+constexpr int kMinFrameCap = 10;
+constexpr int kMaxFrameCap = 1000;
 
 // Exit codes of a run that ends at its command line.
 constexpr int kExitUsage = 2;

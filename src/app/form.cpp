@@ -1,6 +1,8 @@
 #include "app/form.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 namespace halvek {
 
@@ -18,6 +20,8 @@ void TForm1::FormCreate() {
   FHost->CenterOnScreen();
   FBackBuffer = new TBitmap(kPlayfieldWidth, kPlayfieldHeight);
   FScreenBuffer = new TScreenBuffer();
+  const char* check = std::getenv("HALVEK_CHECK_PRESENT");
+  FPresentCheck = FPresentCheck || (check != nullptr && std::strcmp(check, "1") == 0);
   FFreq = FHost->QueryFrequency();
   FLastTick = FHost->QueryCounter();
   FNoiseSeed = kNoiseSeedStart;
@@ -40,10 +44,12 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::FormResize() {
+  FPresentWhole = true;
   PresentFrame();
 }
 
 void TForm1::FormPaint() {
+  FPresentWhole = true;
   PresentFrame();
 }
 

@@ -41,6 +41,9 @@ class TForm1 : public TWindowEvents {
   void FormPaint() override;
   int WMEraseBkgnd() override;
   void AppIdle(bool& Done) override;
+  // The rest after a frame: 1 ms, or with a frame cap until the frame's
+  // turn is over.
+  void PaceFrame();
   // The frame tick without its picture: clock, input and update. The soak
   // runs most of its frames with this alone.
   void StepGame();
@@ -57,12 +60,30 @@ class TForm1 : public TWindowEvents {
 
   THost* FHost;
   TBitmap* FBackBuffer = nullptr;
+  // What the present knows of the surface (tile records, the stretch's
+  // plan); defined with the present.
+  struct TPresentCache;
   // Bookkeeping of the window-sized screen image the host lends us.
   struct TScreenBuffer {
+    TScreenBuffer();
+    ~TScreenBuffer();
+    TScreenBuffer(const TScreenBuffer&) = delete;
+    TScreenBuffer& operator=(const TScreenBuffer&) = delete;
     int Width = 0;
     int Height = 0;
+    TPresentCache* Cache;
   };
   TScreenBuffer* FScreenBuffer = nullptr;
+  // The next present redraws the whole client area: the window was resized
+  // or uncovered, and what it showed is gone.
+  bool FPresentWhole = false;
+  // Every present also composes the whole frame and counts the presents
+  // whose surface differed from it (HALVEK_CHECK_PRESENT=1 turns it on).
+  bool FPresentCheck = false;
+  std::int64_t FPresentMismatches = 0;
+  // Frames a second the loop is held to; 0 runs them back to back.
+  int FFrameCap = 0;
+  std::int64_t FNextFrameTick = 0;
   std::int64_t FFreq = 0;
   std::int64_t FLastTick = 0;
   std::atomic<double> FGameTime{0.0};

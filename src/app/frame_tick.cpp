@@ -34,8 +34,25 @@ void TForm1::AppIdle(bool& Done) {
   StepGame();
   RenderFrame();
   PresentFrame();
-  FHost->SleepMs(1);
+  PaceFrame();
   Done = false;
+}
+
+void TForm1::PaceFrame() {
+  if (FFrameCap <= 0 || FFreq <= 0) {
+    FHost->SleepMs(1);
+    return;
+  }
+  // Each frame has its turn of 1/N s, counted on from the last one's, so
+  // whole-millisecond sleeps still average N frames a second. A frame that
+  // overran its turn by more than a turn starts the count afresh rather
+  // than hurrying to catch up.
+  const std::int64_t period = FFreq / FFrameCap;
+  const std::int64_t now = FHost->QueryCounter();
+  if (FNextFrameTick == 0 || now - FNextFrameTick > period) FNextFrameTick = now;
+  FNextFrameTick += period;
+  const std::int64_t ms = (FNextFrameTick - now) * 1000 / FFreq;
+  if (ms > 0) FHost->SleepMs(static_cast<int>(ms));
 }
 
 bool TForm1::KeyIsDown(int virtualKey) const {

@@ -1,6 +1,7 @@
 #include "platform/bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -103,12 +104,70 @@ bool ClipSegment(double& ax, double& ay, double& bx, double& by, double xmin, do
   return true;
 }
 
+// The finaliser of splitmix64: every input bit reaches every output bit.
+inline std::uint64_t Mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+inline std::uint64_t Pair(int a, int b) {
+  return static_cast<std::uint32_t>(a) | static_cast<std::uint64_t>(static_cast<std::uint32_t>(b))
+                                             << 32;
+}
+
+enum TOperation : std::uint64_t { opPixel = 1, opFill, opLine };
+
+// Everything that decides the pixels an operation sets. The three words are
+// spread by independent multiplies, so they cost one mix, not three.
+inline std::uint64_t Operation(TOperation op, int a, int b, int c, int d, TColor color, int width) {
+  const std::uint64_t what = op | static_cast<std::uint64_t>(color & 0xFFFFFF) << 8 |
+                             static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) << 32;
+  return Mix(what * 0x9E3779B97F4A7C15ull ^ Pair(a, b) * 0xC2B2AE3D27D4EB4Full ^
+             Pair(c, d) * 0x165667B19E3779F9ull);
+}
+
+inline std::uint64_t FilledTile(TColor c) {
+  return Mix(0x7E11ED0000000000ull | (c & 0xFFFFFF));
+}
+
+std::atomic<std::uint64_t> gBitmapSerial{0};
+
 }  // namespace
 
 void TBitmap::SetSize(int width, int height) {
   FWidth = std::max(width, 0);
   FHeight = std::max(height, 0);
   FPixels.assign(static_cast<std::size_t>(FWidth) * FHeight * 3, 0);
+  FTileColumns = (FWidth + kTileSize - 1) >> kTileShift;
+  FTileRows = (FHeight + kTileSize - 1) >> kTileShift;
+  FDrawnWords = (FTileColumns + 63) / 64;
+  FTileHash.assign(static_cast<std::size_t>(FTileColumns) * FTileRows, 0);
+  FDrawn.assign(static_cast<std::size_t>(FDrawnWords) * FTileRows, 0);
+  ResetTiles(0);
+  FSerial = ++gBitmapSerial;
+}
+
+void TBitmap::ResetTiles(TColor c) {
+  std::fill(FTileHash.begin(), FTileHash.end(), FilledTile(c));
+  std::fill(FDrawn.begin(), FDrawn.end(), 0);
+  FFillColor = c;
+  FUntracked = false;
+}
+
+void TBitmap::Damage(int left, int top, int right, int bottom, std::uint64_t what) {
+  const int tx0 = left >> kTileShift, tx1 = (right - 1) >> kTileShift;
+  const int ty0 = top >> kTileShift, ty1 = (bottom - 1) >> kTileShift;
+  for (int ty = ty0; ty <= ty1; ++ty) {
+    std::uint64_t* hash = FTileHash.data() + static_cast<std::size_t>(ty) * FTileColumns;
+    std::uint64_t* drawn = FDrawn.data() + static_cast<std::size_t>(ty) * FDrawnWords;
+    // One multiply a tile: what is well mixed already, and an odd factor
+    // keeps different records different.
+    for (int tx = tx0; tx <= tx1; ++tx) {
+      hash[tx] = (hash[tx] ^ what) * 0xD6E8FEB86659FD93ull;
+      drawn[tx >> 6] |= std::uint64_t{1} << (tx & 63);
+    }
+  }
 }
 
 TColor TBitmap::Pixel(int x, int y) const {
@@ -123,26 +182,62 @@ TColor TCanvas::GetPixel(int x, int y) const {
 
 void TCanvas::SetPixel(int x, int y, TColor c) {
   if (x < 0 || y < 0 || x >= FOwner.Width() || y >= FOwner.Height()) return;
-  PutPixel(FOwner.Row(y) + x * 3, c);
+  PutPixel(FOwner.PixelRow(y) + x * 3, c);
+  FOwner.Damage(x, y, x + 1, y + 1, Operation(opPixel, x, y, 0, 0, c, 0));
 }
 
 void TCanvas::FillRect(int left, int top, int right, int bottom) {
-  const int w = FOwner.Width();
   left = std::max(left, 0);
   top = std::max(top, 0);
-  right = std::min(right, w);
+  right = std::min(right, FOwner.Width());
   bottom = std::min(bottom, FOwner.Height());
   if (left >= right || top >= bottom) return;
+  if (left == 0 && top == 0 && right == FOwner.Width() && bottom == FOwner.Height()) {
+    FillWhole(BrushColor);
+    return;
+  }
+  FillSpan(left, top, right, bottom, BrushColor);
+  FOwner.Damage(left, top, right, bottom,
+                Operation(opFill, left, top, right, bottom, BrushColor, 0));
+}
+
+void TCanvas::FillWhole(TColor c) {
+  TBitmap& b = FOwner;
+  if (b.FUntracked || c != b.FFillColor) {
+    FillSpan(0, 0, b.Width(), b.Height(), c);
+  } else {
+    // Runs of drawn tiles along each tile row, one span each.
+    const int size = TBitmap::kTileSize;
+    for (int ty = 0; ty < b.FTileRows; ++ty) {
+      const std::uint64_t* drawn = b.FDrawn.data() + static_cast<std::size_t>(ty) * b.FDrawnWords;
+      int tx = 0;
+      while (tx < b.FTileColumns) {
+        if (!(drawn[tx >> 6] >> (tx & 63) & 1)) {
+          ++tx;
+          continue;
+        }
+        const int from = tx;
+        while (tx < b.FTileColumns && (drawn[tx >> 6] >> (tx & 63) & 1)) ++tx;
+        FillSpan(from * size, ty * size, std::min(tx * size, b.Width()),
+                 std::min((ty + 1) * size, b.Height()), c);
+      }
+    }
+  }
+  b.ResetTiles(c);
+}
+
+// The pixels only; the rectangle is already clipped and not empty.
+void TCanvas::FillSpan(int left, int top, int right, int bottom, TColor c) {
+  const int w = FOwner.Width();
   const int count = right - left;
   const std::size_t bytes = static_cast<std::size_t>(count) * 3;
   const std::size_t rows = static_cast<std::size_t>(bottom - top);
-  const TColor c = BrushColor;
   if (left == 0 && right == w && BlueOf(c) == GreenOf(c) && GreenOf(c) == RedOf(c)) {
-    std::memset(FOwner.Row(top), BlueOf(c), bytes * rows);  // rows are contiguous
+    std::memset(FOwner.PixelRow(top), BlueOf(c), bytes * rows);  // rows are contiguous
     return;
   }
   const TPattern pat(c);
-  std::uint8_t* first = FOwner.Row(top) + left * 3;
+  std::uint8_t* first = FOwner.PixelRow(top) + left * 3;
   const std::size_t pitch = static_cast<std::size_t>(w) * 3;
   if (bytes < 256) {
     for (std::size_t y = 0; y < rows; ++y) FillRow(first + y * pitch, count, pat);
@@ -153,10 +248,24 @@ void TCanvas::FillRect(int left, int top, int right, int bottom) {
 }
 
 void TCanvas::LineTo(int x, int y) {
-  if (PenWidth <= 1)
-    ThinLine(FPenX, FPenY, x, y);
-  else
-    WideLine(FPenX, FPenY, x, y);
+  // The box holds every pixel the pen can reach, with a pixel to spare for
+  // the round ends of a wide pen.
+  const std::int64_t pad = PenWidth <= 1 ? 0 : PenWidth / 2 + 2;
+  const std::int64_t left = std::max<std::int64_t>(std::min(FPenX, x) - pad, 0);
+  const std::int64_t right =
+      std::min<std::int64_t>(std::int64_t{std::max(FPenX, x)} + pad + 1, FOwner.Width());
+  const std::int64_t top = std::max<std::int64_t>(std::min(FPenY, y) - pad, 0);
+  const std::int64_t bottom =
+      std::min<std::int64_t>(std::int64_t{std::max(FPenY, y)} + pad + 1, FOwner.Height());
+  if (left < right && top < bottom) {
+    if (PenWidth <= 1)
+      ThinLine(FPenX, FPenY, x, y);
+    else
+      WideLine(FPenX, FPenY, x, y);
+    FOwner.Damage(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
+                  static_cast<int>(bottom),
+                  Operation(opLine, FPenX, FPenY, x, y, PenColor, std::max(PenWidth, 1)));
+  }
   FPenX = x;
   FPenY = y;
 }
@@ -219,7 +328,7 @@ void TCanvas::ThinLine(int x0, int y0, int x1, int y1) {
   std::ptrdiff_t at = xMajor ? minor * pitch + major * 3 : major * pitch + minor * 3;
   const std::ptrdiff_t majorStep = xMajor ? 3 : pitch;
   const std::ptrdiff_t minorStep = (xMajor ? pitch : 3) * step;
-  std::uint8_t* base = FOwner.Data();
+  std::uint8_t* base = FOwner.PixelRow(0);
   const TPattern pat(PenColor);
   std::int64_t count = tHi - tLo + 1;
   if (adm == 0 && xMajor) {
@@ -272,7 +381,7 @@ void TCanvas::WideLine(int x0, int y0, int x1, int y1) {
   const int yTop = static_cast<int>(top), yBottom = static_cast<int>(bottom);
   const double xMax = w - 1.0;
   const std::size_t pitch = static_cast<std::size_t>(w) * 3;
-  std::uint8_t* const base = FOwner.Data();
+  std::uint8_t* const base = FOwner.PixelRow(0);
   const TPattern pat(PenColor);
 
   // Pixel columns whose centres lie in [lo, hi], clipped; false when none.

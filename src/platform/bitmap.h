@@ -2,6 +2,12 @@
 // A 24-bit off-screen bitmap with a small canvas of our own: a pen (colour,
 // width) for move-to/line-to, a brush for filled rectangles, and single pixels.
 // Everything is clipped to the bitmap.
+//
+// The canvas keeps a record per 16 x 16 tile of what it drew there since the
+// bitmap was last filled whole: a hash of every operation whose bounding box
+// meets the tile, in order. Equal hashes mean equal pixels, so a reader can
+// skip the tiles that did not change; and a whole fill in the colour of the
+// last one only has to repaint the tiles drawn since.
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +43,10 @@ class TCanvas {
  private:
   void ThinLine(int x0, int y0, int x1, int y1);
   void WideLine(int x0, int y0, int x1, int y1);
+  void FillSpan(int left, int top, int right, int bottom, TColor c);
+  // The whole bitmap in one colour: only tiles drawn since the last such
+  // fill are repainted when the colour is the same.
+  void FillWhole(TColor c);
 
   TBitmap& FOwner;
   int FPenX = 0;
@@ -56,19 +66,55 @@ class TBitmap {
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   TCanvas& Canvas() { return FCanvas; }
-  std::uint8_t* Row(int y) { return FPixels.data() + static_cast<std::size_t>(y) * FWidth * 3; }
+  // Writing through these passes the canvas by: the tile records count as
+  // lost until the next whole fill.
+  std::uint8_t* Row(int y) {
+    FUntracked = true;
+    return PixelRow(y);
+  }
+  std::uint8_t* Data() {
+    FUntracked = true;
+    return FPixels.data();
+  }
   const std::uint8_t* Row(int y) const {
     return FPixels.data() + static_cast<std::size_t>(y) * FWidth * 3;
   }
-  std::uint8_t* Data() { return FPixels.data(); }
   const std::uint8_t* Data() const { return FPixels.data(); }
   std::size_t SizeBytes() const { return FPixels.size(); }
   TColor Pixel(int x, int y) const;
 
+  static constexpr int kTileShift = 4;
+  static constexpr int kTileSize = 1 << kTileShift;
+  int TileColumns() const { return FTileColumns; }
+  int TileRows() const { return FTileRows; }
+  // Row by row, TileColumns() a row. Meaningless while Untracked().
+  const std::uint64_t* TileHashes() const { return FTileHash.data(); }
+  bool Untracked() const { return FUntracked; }
+  // Different for every bitmap and every SetSize, so a reader can tell that
+  // hashes it kept came from another picture.
+  std::uint64_t Serial() const { return FSerial; }
+
  private:
+  friend class TCanvas;
+  std::uint8_t* PixelRow(int y) {
+    return FPixels.data() + static_cast<std::size_t>(y) * FWidth * 3;
+  }
+  // Feeds what to every tile that the clipped box [left, right) x [top,
+  // bottom) meets.
+  void Damage(int left, int top, int right, int bottom, std::uint64_t what);
+  void ResetTiles(TColor c);
+
   int FWidth = 0;
   int FHeight = 0;
   std::vector<std::uint8_t> FPixels;
+  int FTileColumns = 0;
+  int FTileRows = 0;
+  int FDrawnWords = 0;  // 64-bit words of FDrawn per tile row
+  std::vector<std::uint64_t> FTileHash;
+  std::vector<std::uint64_t> FDrawn;  // tiles drawn since the last whole fill
+  TColor FFillColor = 0;              // of the last whole fill (or SetSize's black)
+  bool FUntracked = false;
+  std::uint64_t FSerial = 0;
   TCanvas FCanvas;
 };
 

@@ -64,10 +64,11 @@ class THost {
   virtual void KeepDisplayAwake(bool awake) { (void)awake; }
 
   // Presentation: a surface of exactly width × height for the next present,
-  // reallocated only when the size changes; PresentScreen copies it to the
-  // client area in one block.
+  // reallocated only when the size changes; PresentScreen shows it in the
+  // client area. Only the damaged rectangles need to reach the window: the
+  // rest of it already shows what the surface holds there.
   virtual bool LockScreen(int width, int height, TSurface32& surface) = 0;
-  virtual void PresentScreen() = 0;
+  virtual void PresentScreen(const TScreenDamage& damage) = 0;
 
   // Keyboard: true while the key is physically held at the moment of the call.
   virtual bool IsKeyDown(int virtualKey) const = 0;

@@ -227,6 +227,25 @@ TEST_F(Win32HostWindow, PaintPresentsAndEraseBackgroundPaintsNothing) {
   EXPECT_EQ(ScreenPixel(512, 384), 0x123456u);
 }
 
+// After the first present only what changed is copied to the window: an
+// unchanged frame copies nothing, one new pixel its tile of 16 x 16.
+TEST_F(Win32HostWindow, AFrameCopiesOnlyWhatChangedToTheWindow) {
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  host.PumpMessages();
+  PaintBackBuffer(0);
+  form->FormPaint();
+  const long long whole = host.PixelsPresented();
+  form->PresentFrame();
+  EXPECT_EQ(host.PixelsPresented(), whole);
+  form->FBackBuffer->Canvas().SetPixel(100, 100, 0xFF8000);
+  form->PresentFrame();
+  EXPECT_EQ(host.PixelsPresented(), whole + 16 * 16);
+  EXPECT_EQ(ScreenPixel(100, 100), 0xFF8000u);
+  HDC dc = GetDC(window);
+  EXPECT_EQ(GetPixel(dc, 100, 100), RGB(0xFF, 0x80, 0x00));
+  ReleaseDC(window, dc);
+}
+
 TEST_F(Win32HostWindow, FramesRunBackToBackUntilTheWindowCloses) {
   host.Focused = true;
   events->BeforeFrame = [this](int frame) {
@@ -685,7 +704,7 @@ TEST(Win32HostClock, WithoutAWindowNothingIsFocusedAndNothingPresents) {
   EXPECT_EQ(h, 0);
   TSurface32 s;
   EXPECT_FALSE(host.LockScreen(100, 100, s));
-  host.PresentScreen();
+  host.PresentScreen(TScreenDamage{});
   EXPECT_EQ(host.PresentCount(), 0);
 }
 

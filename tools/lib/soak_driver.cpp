@@ -226,7 +226,7 @@ void TSoakDriver::Decide() {
     FUnfocusUntil = now + Uniform(0.05, 1.5);
   }
   // And now and then it is resized, presenting at odd sizes.
-  if (Chance(0.0005)) {
+  if (FSetup.ClientWidth <= 0 && Chance(0.0005)) {
     const int w = Chance(0.2) ? 1 + Pick(64) : 200 + Pick(2400);
     const int h = Chance(0.2) ? 1 + Pick(64) : 150 + Pick(1400);
     FHost.ResizeClient(w, h);
@@ -279,6 +279,8 @@ bool TSoakDriver::Fail(const std::string& why) {
 bool TSoakDriver::Run() {
   FForm = StartHeadlessGame(FHost, FSetup.Seed, false);
   TForm1& f = *FForm;
+  f.FPresentCheck = f.FPresentCheck || FSetup.CheckPresent;
+  if (FSetup.ClientWidth > 0) FHost.ResizeClient(FSetup.ClientWidth, FSetup.ClientHeight);
   THeadlessWaveOut* audio = FHost.Audio();
   FStartAt = Uniform(0.5, 3);
 
@@ -317,6 +319,10 @@ bool TSoakDriver::Run() {
 
     std::string why;
     if (!FChecker.Check(f, why)) return Fail(why);
+    if (FSetup.CheckPresent && render) {
+      if (f.FPresentMismatches != 0) return Fail("the surface differs from a whole frame");
+      if (FHost.Presented() != FHost.Surface()) return Fail("the window differs from the surface");
+    }
     if (f.FLevel > FLastLevel && FLastLevel > 0 && f.FStage == stHub) ++FReport.LevelUps;
     FReport.MaxLevel = std::max(FReport.MaxLevel, static_cast<int>(f.FLevel));
     FReport.MaxScore = std::max(FReport.MaxScore, f.FScore);

@@ -13,6 +13,13 @@ struct TSoakSetup {
   double HoursPerArena = 1.0;  // game time each of the four arenas gets at least
   std::uint64_t Seed = 1;
   int RenderEvery = 8;  // a whole AppIdle frame every Nth frame, update only in between
+  // A client size held for the whole run (0: the game's own, resized now
+  // and then at random).
+  int ClientWidth = 0;
+  int ClientHeight = 0;
+  // Every present also composed whole and compared, and the window's image
+  // compared with the surface: a frame that differs fails the run.
+  bool CheckPresent = false;
   // Called about every ten game minutes with a one-line summary.
   std::function<void(const std::string&)> Progress;
 };

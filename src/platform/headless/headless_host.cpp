@@ -5,7 +5,10 @@
 
 namespace halvek {
 
-THeadlessHost::THeadlessHost() = default;
+THeadlessHost::THeadlessHost() {
+  // As many as a frame can damage: one a tile of the playfield.
+  FLastRects.reserve(64 * 48);
+}
 
 THeadlessHost::~THeadlessHost() {
   delete FAudio;
@@ -55,22 +58,44 @@ bool THeadlessHost::LockScreen(int width, int height, TSurface32& surface) {
     FSurface.assign(static_cast<std::size_t>(width) * height, 0);
     FSurfaceWidth = width;
     FSurfaceHeight = height;
+    FSurfaceKept = false;
     ++FSurfaceAllocations;
   }
   surface.Pixels = FSurface.data();
   surface.Width = width;
   surface.Height = height;
   surface.Pitch = width;
+  surface.Kept = FSurfaceKept;
   return true;
 }
 
-void THeadlessHost::PresentScreen() {
-  // The one block copy to the window; the copy keeps its capacity, so
-  // presenting at a steady size allocates nothing.
-  if (CopyOnPresent) {
-    FPresented.resize(FSurface.size());
-    std::copy(FSurface.begin(), FSurface.end(), FPresented.begin());
+void THeadlessHost::PresentScreen(const TScreenDamage& damage) {
+  // The copy to the window: whole, or the damaged rectangles. The copy and
+  // the list keep their capacity, so presenting at a steady size allocates
+  // nothing.
+  const bool whole =
+      damage.Whole ||
+      (CopyOnPresent && (FPresented.size() != FSurface.size() || FPresentedWidth != FSurfaceWidth));
+  FLastWhole = damage.Whole;
+  FLastRects.clear();
+  if (!damage.Whole) FLastRects.assign(damage.Rects, damage.Rects + damage.Count);
+  if (whole) {
+    if (CopyOnPresent) {
+      FPresented.resize(FSurface.size());
+      std::copy(FSurface.begin(), FSurface.end(), FPresented.begin());
+    }
+    FPixelsPresented += static_cast<std::int64_t>(FSurface.size());
+  } else {
+    for (const TScreenRect& r : FLastRects) {
+      const int w = r.Right - r.Left;
+      for (int y = r.Top; y < r.Bottom && CopyOnPresent; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * FSurfaceWidth + r.Left;
+        std::copy(FSurface.begin() + at, FSurface.begin() + at + w, FPresented.begin() + at);
+      }
+      FPixelsPresented += std::int64_t{w} * (r.Bottom - r.Top);
+    }
   }
+  FSurfaceKept = true;
   FPresentedWidth = FSurfaceWidth;
   FPresentedHeight = FSurfaceHeight;
   ++FPresentCount;

@@ -30,8 +30,15 @@ class THeadlessHost : public THost {
   // The user resizing the window; the resize event reaches the attached
   // window, if any.
   void ResizeClient(int width, int height);
-  // Fills the lent surface, as a real window surface holds stale pixels.
-  void ScribbleSurface(std::uint32_t value) { std::fill(FSurface.begin(), FSurface.end(), value); }
+  // Fills the lent surface, as a real window surface holds stale pixels; the
+  // next lock says it was not kept.
+  void ScribbleSurface(std::uint32_t value) {
+    std::fill(FSurface.begin(), FSurface.end(), value);
+    FSurfaceKept = false;
+  }
+  // A pixel changed behind the game's back while the surface still counts
+  // as kept: what the present's check is there to catch.
+  void TamperSurface(std::size_t index, std::uint32_t value) { FSurface.at(index) = value; }
   // Window events the host raises itself (resize); none unless attached.
   void AttachEvents(TWindowEvents* events) { FEvents = events; }
   // The main window appearing: keys held now count only once released.
@@ -42,7 +49,8 @@ class THeadlessHost : public THost {
   bool FailAudioOpen = false;
   // When false, a present hands the surface over without copying it, the way
   // a real window surface is shown; benchmarks use this to time only our part.
-  // The presented image is then the surface itself.
+  // The presented image is then the surface itself. When true, only the
+  // damaged rectangles are copied, as they reach a real window.
   bool CopyOnPresent = true;
 
   // What tests read.
@@ -51,9 +59,17 @@ class THeadlessHost : public THost {
   bool IdleInstalled() const { return FIdleInstalled; }
   int PresentCount() const { return FPresentCount; }
   int SleepCount() const { return FSleepCount; }
+  int SleptMs() const { return FSleptMs; }
   int SurfaceAllocations() const { return FSurfaceAllocations; }
   int PresentedWidth() const { return FPresentedWidth; }
   int PresentedHeight() const { return FPresentedHeight; }
+  // What the last present said it changed, and the pixels all presents
+  // copied so far.
+  bool LastPresentWhole() const { return FLastWhole; }
+  const std::vector<TScreenRect>& LastPresentRects() const { return FLastRects; }
+  std::int64_t PixelsPresented() const { return FPixelsPresented; }
+  // The surface as the game left it, whatever reached the window.
+  const std::vector<std::uint32_t>& Surface() const { return FSurface; }
   // 0x00RRGGBB of the last presented image.
   std::uint32_t PresentedPixel(int x, int y) const;
   const std::vector<std::uint32_t>& Presented() const {
@@ -70,11 +86,15 @@ class THeadlessHost : public THost {
   void CloseWindow() override { FCloseRequested = true; }
   void SetIdleHandler(bool installed) override { FIdleInstalled = installed; }
   bool LockScreen(int width, int height, TSurface32& surface) override;
-  void PresentScreen() override;
+  void PresentScreen(const TScreenDamage& damage) override;
   bool IsKeyDown(int virtualKey) const override;
   std::int64_t QueryFrequency() const override { return kFrequency; }
   std::int64_t QueryCounter() const override { return FCounter; }
-  void SleepMs(int) override { ++FSleepCount; }
+  // Counts the sleeps; the clock stands still, for the test to move.
+  void SleepMs(int ms) override {
+    ++FSleepCount;
+    FSleptMs += ms;
+  }
   TWaveOutDevice* OpenWaveOut(const TWaveFormat& format, TWaveOutProc proc,
                               void* instance) override;
 
@@ -97,11 +117,16 @@ class THeadlessHost : public THost {
   int FSurfaceWidth = 0;
   int FSurfaceHeight = 0;
   int FSurfaceAllocations = 0;
+  bool FSurfaceKept = false;
   std::vector<std::uint32_t> FPresented;
+  bool FLastWhole = false;
+  std::vector<TScreenRect> FLastRects;
+  std::int64_t FPixelsPresented = 0;
   int FPresentedWidth = 0;
   int FPresentedHeight = 0;
   int FPresentCount = 0;
   int FSleepCount = 0;
+  int FSleptMs = 0;
   THeadlessWaveOut* FAudio = nullptr;
 };
 

@@ -113,6 +113,7 @@ int RunGame(const TCommandLine& line) {
     return 0;
   }
 
+  int status = 0;
   {
     TSdlHost host;
     if (host.Window() == nullptr) {
@@ -123,6 +124,7 @@ int RunGame(const TCommandLine& line) {
     SetWindowIconFromResource(host.Window());
     // The form is far too big for the stack.
     auto form = std::make_unique<TForm1>(host);
+    form->FFrameCap = line.FrameCap;
     host.AttachEvents(form.get());
     form->FormCreate();
     host.Show();
@@ -133,9 +135,14 @@ int RunGame(const TCommandLine& line) {
     // Escape and the close button end up here alike.
     form->FormDestroy();
     host.AttachEvents(nullptr);
+    if (form->FPresentCheck) {
+      std::fprintf(stderr, "halvek: %lld presents differed from a whole frame\n",
+                   static_cast<long long>(form->FPresentMismatches));
+      if (form->FPresentMismatches != 0) status = 1;
+    }
   }
   SDL_Quit();
-  return 0;
+  return status;
 }
 
 }  // namespace halvek

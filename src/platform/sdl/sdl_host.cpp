@@ -164,9 +164,11 @@ void TSdlHost::HandleEvent(const SDL_Event& event) {
         // is always followed by one), so this is the single resize route.
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           FResized = true;
+          FLost = true;
           break;
         case SDL_WINDOWEVENT_EXPOSED:
           FExposed = true;
+          FLost = true;
           break;
         case SDL_WINDOWEVENT_CLOSE:
           CloseWindow();
@@ -231,6 +233,7 @@ void TSdlHost::ToggleFullscreen() {
   // with any SIZE_CHANGED the pump brings.
   SDL_PumpEvents();
   FResized = true;
+  FLost = true;
 }
 
 bool TSdlHost::IsFullscreen() const {
@@ -273,7 +276,7 @@ bool TSdlHost::IsFocused() const {
 
 bool TSdlHost::LockScreen(int width, int height, TSurface32& surface) {
   if (FWindow == nullptr || width <= 0 || height <= 0) return false;
-  if (FLocked != TLocked::None) PresentScreen();
+  if (FLocked != TLocked::None) PresentScreen(TScreenDamage{});
   // SDL reckons a surface's bytes in an int: past 2 GB (a window of 32767 x
   // 32767 is 4 GB) the count wraps and SDL asks malloc for a negative size.
   // No picture can be drawn that big, so none is.
@@ -287,38 +290,66 @@ bool TSdlHost::LockScreen(int width, int height, TSurface32& surface) {
     surface.Width = width;
     surface.Height = height;
     surface.Pitch = target->pitch / 4;
+    surface.Kept = !FLost && FShownPath == TLocked::Window && FShownTarget == target &&
+                   FShownPixels == target->pixels;
     FLocked = TLocked::Window;
     return true;
   }
+  bool kept = FShownPath == TLocked::Own;
   if (FOwnSurface == nullptr || FOwnSurface->w != width || FOwnSurface->h != height) {
     if (FOwnSurface != nullptr) SDL_FreeSurface(FOwnSurface);
     FOwnSurface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
     if (FOwnSurface == nullptr) return false;
     SDL_SetSurfaceBlendMode(FOwnSurface, SDL_BLENDMODE_NONE);
+    kept = false;
   }
   surface.Pixels = static_cast<std::uint32_t*>(FOwnSurface->pixels);
   surface.Width = width;
   surface.Height = height;
   surface.Pitch = FOwnSurface->pitch / 4;
+  surface.Kept = kept;
   FLocked = TLocked::Own;
   return true;
 }
 
-void TSdlHost::PresentScreen() {
+void TSdlHost::PresentScreen(const TScreenDamage& damage) {
   if (FWindow == nullptr || FLocked == TLocked::None) return;
   SDL_Surface* target = SDL_GetWindowSurface(FWindow);
+  // The window takes the damaged rectangles only while it still shows the
+  // last present, through the same surface.
+  const bool whole = damage.Whole || damage.Count > kMaxUpdateRects || FLost ||
+                     FShownPath != FLocked || FShownTarget != target;
+  const int count = whole ? 0 : damage.Count;
+  for (int i = 0; i < count; ++i) {
+    const TScreenRect& r = damage.Rects[i];
+    FUpdateRects[i] = SDL_Rect{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
+  }
   if (FLocked == TLocked::Window) {
     if (target != nullptr && SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   } else if (target != nullptr) {
-    SDL_BlitSurface(FOwnSurface, nullptr, target, nullptr);
+    if (whole) {
+      SDL_BlitSurface(FOwnSurface, nullptr, target, nullptr);
+    } else {
+      for (int i = 0; i < count; ++i) {
+        SDL_Rect to = FUpdateRects[i];
+        SDL_BlitSurface(FOwnSurface, &FUpdateRects[i], target, &to);
+      }
+    }
   }
+  FShownPath = FLocked;
+  FShownTarget = target;
+  FShownPixels = target != nullptr ? target->pixels : nullptr;
   FLocked = TLocked::None;
   // A plain load and store: only this thread writes it, and a signal handler
   // may read it (see sdl_entry.cpp).
   FPresents.store(FPresents.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   // A surface that went stale meanwhile refuses the update; the size change
   // that made it stale brings a resize and a fresh present.
-  SDL_UpdateWindowSurface(FWindow);
+  if (whole) {
+    FLost = SDL_UpdateWindowSurface(FWindow) != 0;
+  } else if (count > 0) {
+    FLost = SDL_UpdateWindowSurfaceRects(FWindow, FUpdateRects, count) != 0;
+  }
 }
 
 bool TSdlHost::IsKeyDown(int virtualKey) const {

@@ -57,7 +57,7 @@ class TSdlHost final : public THost {
   // SDL's screen-saver switch.
   void KeepDisplayAwake(bool awake) override;
   bool LockScreen(int width, int height, TSurface32& surface) override;
-  void PresentScreen() override;
+  void PresentScreen(const TScreenDamage& damage) override;
   bool IsKeyDown(int virtualKey) const override;
   std::int64_t QueryFrequency() const override;
   std::int64_t QueryCounter() const override;
@@ -95,6 +95,15 @@ class TSdlHost final : public THost {
   // Our own 32-bit image, for window surfaces of any other layout or size.
   SDL_Surface* FOwnSurface = nullptr;
   enum class TLocked { None, Window, Own } FLocked = TLocked::None;
+  // What the last present went through: a surface that is still the same
+  // holds its pixels, and the window shows them unless it was resized or
+  // uncovered since (Lost).
+  TLocked FShownPath = TLocked::None;
+  SDL_Surface* FShownTarget = nullptr;
+  void* FShownPixels = nullptr;
+  bool FLost = true;
+  static constexpr int kMaxUpdateRects = 64;
+  SDL_Rect FUpdateRects[kMaxUpdateRects] = {};
 
   // Scancodes of the keys that carry A, D, W and S in the current layout.
   SDL_Scancode FLetterA = SDL_SCANCODE_A, FLetterD = SDL_SCANCODE_D;

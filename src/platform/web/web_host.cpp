@@ -264,27 +264,62 @@ bool TWebHost::LockScreen(int width, int height, TSurface32& surface) {
     FScreen = static_cast<std::uint32_t*>(pixels);
     FScreenWidth = width;
     FScreenHeight = height;
+    FKept = false;
   }
   surface.Pixels = FScreen;
   surface.Width = width;
   surface.Height = height;
   surface.Pitch = width;
+  surface.Kept = FKept;
   FLocked = true;
   return true;
 }
 
-void TWebHost::PresentScreen() {
+namespace {
+
+// 0x00RRGGBB words into the canvas's R, G, B, A bytes, opaque, and back.
+void ToCanvasBytes(std::uint32_t* p, int pitch, const TScreenRect& r) {
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    std::uint32_t* row = p + static_cast<std::size_t>(y) * pitch;
+    for (int x = r.Left; x < r.Right; ++x) {
+      const std::uint32_t v = row[x];
+      row[x] = 0xFF000000u | ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
+    }
+  }
+}
+
+void FromCanvasBytes(std::uint32_t* p, int pitch, const TScreenRect& r) {
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    std::uint32_t* row = p + static_cast<std::size_t>(y) * pitch;
+    for (int x = r.Left; x < r.Right; ++x) {
+      const std::uint32_t v = row[x];
+      row[x] = ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
+    }
+  }
+}
+
+}  // namespace
+
+void TWebHost::PresentScreen(const TScreenDamage& damage) {
   if (!FLocked) return;
   FLocked = false;
-  // 0x00RRGGBB words into the canvas's R, G, B, A bytes, opaque; the game
-  // draws every pixel afresh before each present.
-  const std::size_t n = static_cast<std::size_t>(FScreenWidth) * FScreenHeight;
-  std::uint32_t* p = FScreen;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t v = p[i];
-    p[i] = 0xFF000000u | ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
+  FKept = true;
+  const TScreenRect all{0, 0, FScreenWidth, FScreenHeight};
+  const bool whole = damage.Whole || damage.Count > kMaxPageRects;
+  const TScreenRect* rects = whole ? &all : damage.Rects;
+  const int count = whole ? 1 : damage.Count;
+  // The page takes canvas bytes; the game's next frame draws over words
+  // again, so the image goes back to them once the canvas has its copy.
+  for (int i = 0; i < count; ++i) {
+    const TScreenRect& r = rects[i];
+    ToCanvasBytes(FScreen, FScreenWidth, r);
+    FPageRects[4 * i] = r.Left;
+    FPageRects[4 * i + 1] = r.Top;
+    FPageRects[4 * i + 2] = r.Right - r.Left;
+    FPageRects[4 * i + 3] = r.Bottom - r.Top;
   }
-  halvek_page_present(FScreen, FScreenWidth, FScreenHeight);
+  halvek_page_present(FScreen, FScreenWidth, FScreenHeight, FPageRects, whole ? -1 : count);
+  for (int i = 0; i < count; ++i) FromCanvasBytes(FScreen, FScreenWidth, rects[i]);
 }
 
 bool TWebHost::Held(int virtualKey) const {

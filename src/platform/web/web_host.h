@@ -70,7 +70,7 @@ class TWebHost final : public THost {
   void CloseWindow() override { FCloseRequested = true; }
   void SetIdleHandler(bool installed) override { FIdleInstalled = installed; }
   bool LockScreen(int width, int height, TSurface32& surface) override;
-  void PresentScreen() override;
+  void PresentScreen(const TScreenDamage& damage) override;
   bool IsKeyDown(int virtualKey) const override;
   // The page keeps the screen on while a game is played with touch or a
   // pad, which no key press keeps awake.
@@ -130,6 +130,11 @@ class TWebHost final : public THost {
   int FScreenWidth = 0;
   int FScreenHeight = 0;
   bool FLocked = false;
+  // The image holds what the last present left in it.
+  bool FKept = false;
+  // The damaged rectangles as the page takes them: left, top, width, height.
+  static constexpr int kMaxPageRects = 64;
+  int FPageRects[kMaxPageRects * 4] = {};
 };
 
 }  // namespace halvek

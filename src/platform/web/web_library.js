@@ -560,7 +560,7 @@ var HalvekWebLibrary = {
   },
 
   halvek_page_present__deps: ['$HalvekPage'],
-  halvek_page_present: function(pixels, width, height) {
+  halvek_page_present: function(pixels, width, height, rects, count) {
     var page = HalvekPage;
     if (!page.gameContext)
       page.gameContext = document.getElementById('canvas').getContext('2d', {alpha: false});
@@ -573,7 +573,16 @@ var HalvekWebLibrary = {
       page.image = image;
       page.imagePixels = pixels;
     }
-    page.gameContext.putImageData(image, 0, 0);
+    if (count < 0) {
+      page.gameContext.putImageData(image, 0, 0);
+    } else {
+      // The rest of the canvas already shows what the image holds there.
+      for (var i = 0; i < count; ++i) {
+        var r = (rects >> 2) + 4 * i;
+        page.gameContext.putImageData(
+            image, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
+      }
+    }
     page.presents++;
     if (!page.marks.firstFrame) {
       page.marks.firstFrame = performance.now();

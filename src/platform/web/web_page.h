@@ -10,9 +10,11 @@ extern "C" {
 void halvek_page_set_title(const char* title);
 // 1 while the page is visible and has the focus.
 int halvek_page_focused();
-// Puts width x height R, G, B, A pixels on the game canvas in one
-// putImageData.
-void halvek_page_present(const std::uint32_t* pixels, int width, int height);
+// Puts width x height R, G, B, A pixels on the game canvas: all of them
+// when count < 0, else the count rectangles at rects (left, top, width,
+// height each), one putImageData each.
+void halvek_page_present(const std::uint32_t* pixels, int width, int height, const int* rects,
+                         int count);
 // The splash is gone: the game canvas shows from now on.
 void halvek_page_show_game();
 // The page's splash.png as the loader fetched it: its size (0 when there is

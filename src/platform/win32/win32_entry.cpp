@@ -39,6 +39,7 @@ int Play(const TCommandLine& line) {
   TWin32Host host;
   // The form is far too big for the stack.
   auto form = std::make_unique<TForm1>(host);
+  form->FFrameCap = line.FrameCap;
   if (!host.CreateMainWindow(*form)) {
     ReportStartupProblem("halvek: cannot open the game window");
     return 1;

@@ -417,6 +417,7 @@ bool TWin32Host::LockScreen(int width, int height, TSurface32& surface) {
     FBits = static_cast<std::uint32_t*>(bits);
     FDibWidth = width;
     FDibHeight = height;
+    FKept = false;
     ++FScreenAllocations;
   }
   // The last copy out of the DIB must be done before we write into it.
@@ -426,17 +427,34 @@ bool TWin32Host::LockScreen(int width, int height, TSurface32& surface) {
   surface.Width = width;
   surface.Height = height;
   surface.Pitch = width;
+  surface.Kept = FKept;
   FLocked = true;
   return true;
 }
 
-void TWin32Host::PresentScreen() {
+void TWin32Host::PresentScreen(const TScreenDamage& damage) {
   if (!FLocked) return;
   FLocked = false;
+  FKept = true;
   if (FWindow == nullptr || FDib == nullptr) return;
+  // Nothing changed: the window already shows the frame.
+  if (!damage.Whole && damage.Count == 0) {
+    ++FPresentCount;
+    return;
+  }
   HDC target = GetDC(FWindow);
   if (target == nullptr) return;
-  BitBlt(target, 0, 0, FDibWidth, FDibHeight, FMemoryDC, 0, 0, SRCCOPY);
+  if (damage.Whole) {
+    BitBlt(target, 0, 0, FDibWidth, FDibHeight, FMemoryDC, 0, 0, SRCCOPY);
+    FPixelsPresented += static_cast<long long>(FDibWidth) * FDibHeight;
+  } else {
+    for (int i = 0; i < damage.Count; ++i) {
+      const TScreenRect& r = damage.Rects[i];
+      BitBlt(target, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, FMemoryDC, r.Left, r.Top,
+             SRCCOPY);
+      FPixelsPresented += static_cast<long long>(r.Right - r.Left) * (r.Bottom - r.Top);
+    }
+  }
   ReleaseDC(FWindow, target);
   ++FPresentCount;
 }
@@ -453,6 +471,7 @@ void TWin32Host::FreeScreen() {
   FBits = nullptr;
   FDibWidth = FDibHeight = 0;
   FLocked = false;
+  FKept = false;
 }
 
 bool TWin32Host::KeyHeldNow(int virtualKey) const {

@@ -46,12 +46,13 @@ class TWin32Host : public THost {
   // FormDestroy) and forgets the events.
   void DestroyMainWindow();
 
-  // What tests read: the screen surface as last presented, and how many
-  // block copies reached the window.
+  // What tests read: the screen surface as last presented, how many
+  // presents reached the window, and the pixels they copied in all.
   const std::uint32_t* ScreenBits() const { return FBits; }
   int ScreenWidth() const { return FDibWidth; }
   int ScreenHeight() const { return FDibHeight; }
   int PresentCount() const { return FPresentCount; }
+  long long PixelsPresented() const { return FPixelsPresented; }
   int ScreenAllocations() const { return FScreenAllocations; }
   bool IdleInstalled() const { return FIdleInstalled; }
 
@@ -70,7 +71,7 @@ class TWin32Host : public THost {
   void CloseWindow() override;
   void SetIdleHandler(bool installed) override { FIdleInstalled = installed; }
   bool LockScreen(int width, int height, TSurface32& surface) override;
-  void PresentScreen() override;
+  void PresentScreen(const TScreenDamage& damage) override;
   bool IsKeyDown(int virtualKey) const override;
   // The game controllers behind IsKeyDown; tests put a fake XInput here.
   TXInputPads& Pads() { return FPads; }
@@ -131,7 +132,10 @@ class TWin32Host : public THost {
   int FDibWidth = 0;
   int FDibHeight = 0;
   bool FLocked = false;
+  // The DIB holds what the last present left in it.
+  bool FKept = false;
   int FPresentCount = 0;
+  long long FPixelsPresented = 0;
   int FScreenAllocations = 0;
 };
 
