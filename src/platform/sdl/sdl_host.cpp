@@ -6,8 +6,10 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <vector>
 
 #include "platform/pad_keys.h"
+#include "platform/sdl/sdl_stop.h"
 #include "platform/sdl/sdl_waveout.h"
 #include "platform/sdl/sdl_x11.h"
 
@@ -63,8 +65,7 @@ TSdlHost::TSdlHost() {
                              kInitialHeight,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (FWindow == nullptr) return;
-  SDL_GetEventFilter(&FOldFilter, &FOldFilterData);
-  SDL_SetEventFilter(&DropPointerEvents, nullptr);
+  SetFilterKeepingQueue();
   UpdateLetterKeys();
   // Without controller support the keyboard still plays; connected devices
   // arrive as added-events from here on.
@@ -82,6 +83,20 @@ TSdlHost::~TSdlHost() {
     SDL_SetEventFilter(FOldFilter, FOldFilterData);
     SDL_DestroyWindow(FWindow);
   }
+}
+
+void TSdlHost::SetFilterKeepingQueue() {
+  // Setting a filter empties SDL's queue, and with it a quit request that
+  // came in before (the splash puts its own back): what is queued is taken
+  // out first and goes back in through the filter.
+  std::vector<SDL_Event> queued;
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    queued.push_back(event);
+  SDL_GetEventFilter(&FOldFilter, &FOldFilterData);
+  SDL_SetEventFilter(&DropPointerEvents, nullptr);
+  for (SDL_Event& e : queued)
+    if (DropPointerEvents(nullptr, &e) != 0) SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0);
 }
 
 void TSdlHost::Show() {
@@ -119,6 +134,7 @@ void TSdlHost::Guarded(F&& call) {
 
 void TSdlHost::Run() {
   while (!FCloseRequested) {
+    if (StopRequested()) CloseWindow();
     HandleEvents();
     if (FCloseRequested) break;
     if (FIdleInstalled && FEvents != nullptr) {
@@ -231,6 +247,12 @@ void TSdlHost::ToggleFullscreen() {
   // with any SIZE_CHANGED the pump brings.
   SDL_PumpEvents();
   FResized = true;
+}
+
+bool TSdlHost::CanDraw(std::string& why) const {
+  if (FWindow != nullptr && SDL_GetWindowSurface(FWindow) != nullptr) return true;
+  why = SDL_GetError();
+  return false;
 }
 
 bool TSdlHost::IsFullscreen() const {
