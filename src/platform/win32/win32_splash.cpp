@@ -1,5 +1,4 @@
 #include "platform/win32/win32_splash.h"
-#include "platform/win32/win32_stop.h"
 
 #include <windowsx.h>
 
@@ -8,6 +7,7 @@
 #include <string_view>
 
 #include "platform/win32/win32_png.h"
+#include "platform/win32/win32_stop.h"
 #include "splash/splash.h"
 
 namespace halvek {
