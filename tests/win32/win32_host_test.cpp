@@ -617,14 +617,15 @@ TEST_F(Win32HostWindow, PlacementKeepsTheAskedShapeWhateverTheWindowWasCutTo) {
 
 // No static import may load from beside the program: every DLL this program
 // names is one the system always takes from its own folder (winmm.dll is
-// not, and comes from System32 at run time).
+// not, and comes from System32 at run time). advapi32.dll comes with the
+// stack protector's runtime, which seeds its guard from it.
 TEST(Win32HostResources, TheProgramImportsOnlyDllsTheSystemLoadsFromItsOwnFolder) {
   const auto* base = reinterpret_cast<const std::uint8_t*>(GetModuleHandleW(nullptr));
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
   const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
   const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   ASSERT_NE(dir.VirtualAddress, 0u);
-  const std::string known = " kernel32.dll user32.dll gdi32.dll ole32.dll msvcrt.dll ";
+  const std::string known = " kernel32.dll user32.dll gdi32.dll ole32.dll msvcrt.dll advapi32.dll ";
   int count = 0;
   for (const auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
        d->Name != 0; ++d, ++count) {
