@@ -10,6 +10,7 @@
 
 #include "app/form.h"
 #include "platform/headless/headless_host.h"
+#include "platform/surface_bound.h"
 
 namespace halvek {
 namespace {
@@ -264,6 +265,35 @@ TEST_F(PresentWindow, MinimisedWindowDrawsNothing) {
   }
   EXPECT_EQ(host.PresentCount(), 0);
   EXPECT_EQ(host.SurfaceAllocations(), 0);
+}
+
+TEST(PresentBound, SidesAndBytes) {
+  static_assert(SurfaceSizeSane(16384, 8192));  // 512 MB exactly
+  static_assert(!SurfaceSizeSane(16384, 8193));
+  static_assert(!SurfaceSizeSane(11586, 11586));  // both sides fit, the bytes do not
+  static_assert(SurfaceSizeSane(1, 16384) && !SurfaceSizeSane(1, 16385));
+  static_assert(!SurfaceSizeSane(16383, 32767));
+  static_assert(!SurfaceSizeSane(32767, 32767));  // the int count would wrap here
+}
+
+// Beyond the bound nothing is allocated or shown; back within it, the
+// window gets its picture again.
+TEST_F(PresentWindow, InsaneSizesDrawNothingUntilSaneAgain) {
+  for (auto [w, h] : {std::pair{16385, 1}, std::pair{1, 16385}, std::pair{16384, 8193},
+                      std::pair{16383, 32767}, std::pair{32767, 32767}}) {
+    host.ResizeClient(w, h);
+    form->FormResize();
+    form->PresentFrame();
+    EXPECT_EQ(host.PresentCount(), 0) << w << " x " << h;
+  }
+  EXPECT_EQ(host.SurfaceAllocations(), 0);
+  host.ResizeClient(16384, 1);
+  form->PresentFrame();
+  EXPECT_EQ(host.PresentCount(), 1);
+  host.ResizeClient(1024, 768);
+  form->PresentFrame();
+  EXPECT_EQ(host.PresentCount(), 2);
+  EXPECT_EQ(host.PresentedWidth(), 1024);
 }
 
 TEST_F(PresentWindow, SurfaceReallocatedOnlyWhenTheSizeChanges) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/form.h"
+#include "platform/surface_bound.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define HALVEK_X86_PRESENT 1
@@ -371,7 +372,7 @@ void TForm1::PresentFrame() {
   if (FScreenBuffer == nullptr || FBackBuffer == nullptr) return;
   int cw = 0, ch = 0;
   FHost->GetClientSize(cw, ch);
-  if (cw <= 0 || ch <= 0) return;
+  if (cw <= 0 || ch <= 0 || !SurfaceSizeSane(cw, ch)) return;
   TSurface32 surface;
   if (!FHost->LockScreen(cw, ch, surface)) return;
   FScreenBuffer->Width = cw;

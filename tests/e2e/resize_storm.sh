@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # A storm of resizes on the real game: 1x1, random sizes, very thin ones and
-# huge ones up to 32767x32767, as fast as the X server takes them, for
-# HALVEK_STORM_SECONDS (default 60). The game must live through it with its
-# window; then, resized to 1024x768, it must catch up and show the playfield
-# there, and quit with 0 on Escape.
+# huge ones up to 32767x32767, 50 to an xdotool run, as fast as the X server
+# takes them, for HALVEK_STORM_SECONDS (default 30). The game must live
+# through it with its window; then, resized to 1024x768, it must show the
+# playfield there within 10 s, and quit with 0 on Escape within 10 s more.
 #
 # There is no window manager, so the server applies every size at once,
-# however absurd. The game gets the notices of a storm faster than SDL can
-# read them (two round trips to the server each), so it comes out of one
-# some way behind; the catching up gets a deadline of its own.
+# however absurd. SDL makes round trips to the server for each notice it
+# reads, so the game drains a flood of them in one pass: read one by one,
+# they piled up in Xlib's queue, and Escape waited minutes behind them.
 set -u
 source "$(dirname "$0")/lib.sh.inc"
 need_tools Xvfb xdotool xwininfo import convert
 
-storm_seconds="${HALVEK_STORM_SECONDS:-60}"
-catch_up_seconds=$((storm_seconds < 30 ? 60 : 2 * storm_seconds))
+storm_seconds="${HALVEK_STORM_SECONDS:-30}"
+catch_up_seconds=10
 
 start_xvfb 1920x1200x24
 start_game
@@ -69,5 +69,24 @@ poll "$catch_up_seconds" playfield_shown ||
 caught_up=$((SECONDS - calm))
 expect_frame 1024 768 0 0 1024 768
 
+escape_at="$(now_ms)"
 quit_game 10
-echo "resize storm ok: $resizes resizes in ${storm_seconds}s, caught up ${caught_up}s later"
+echo "resize storm ok: $resizes resizes in ${storm_seconds}s, caught up ${caught_up}s later," \
+  "Escape answered in $(($(now_ms) - escape_at)) ms"
+
+# ---- under a window manager, which replays the storm at its own pace ----
+stop_display
+start_xvfb 1920x1200x24
+start_window_manager || { echo "no window manager installed: that part skipped"; exit 0; }
+start_game
+find_game_window
+started=$SECONDS
+wm_resizes=0
+while [ $((SECONDS - started)) -lt 10 ]; do
+  storm_batch || window_mapped || fail "the window went away under $WINDOW_MANAGER"
+  wm_resizes=$((wm_resizes + 50))
+done
+kill -0 "$GAME_PID" 2>/dev/null || fail "the game died in the storm under $WINDOW_MANAGER"
+escape_at="$(now_ms)"
+quit_game 10
+echo "under $WINDOW_MANAGER: $wm_resizes resizes in 10s, Escape answered in $(($(now_ms) - escape_at)) ms"

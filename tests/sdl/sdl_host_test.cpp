@@ -186,6 +186,22 @@ TEST_F(SdlHostLoop, CloseButtonAndQuitEndTheLoopLikeEscape) {
   }
 }
 
+TEST_F(SdlHostLoop, AQuitQueuedBeforeTheWindowExistsStillEndsTheLoop) {
+  // The splash puts back the quit it was closed by; installing the host's
+  // event filter once emptied the queue, and the game played on.
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  ASSERT_EQ(SDL_PushEvent(&motion), 1) << SDL_GetError();
+  TSdlHost host;
+  ASSERT_NE(host.Window(), nullptr) << SDL_GetError();
+  EXPECT_EQ(SDL_HasEvent(SDL_MOUSEMOTION), SDL_FALSE) << "the filter applies to what was queued";
+  host.HandleEvents();
+  EXPECT_TRUE(host.CloseRequested());
+}
+
 TEST_F(SdlHostLoop, PointerEventsCannotCrowdOutTheOthers) {
   // A window resized under the pointer gets crossing and motion events per
   // size; the game has no use for them, and SDL's queue holds only so many.

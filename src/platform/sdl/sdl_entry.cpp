@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/entry.h"
@@ -15,6 +16,7 @@
 #include "halvek_version.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_splash.h"
+#include "platform/sdl/sdl_stop.h"
 #include "platform/sdl/sdl_x11.h"
 
 namespace halvek {
@@ -84,7 +86,17 @@ void StopCountingPresents() {
   gPresents = nullptr;
 }
 
+int NotEnoughMemory(const char* what) {
+  std::fprintf(stderr, "halvek: not enough memory for %s\n", what);
+  return 1;
+}
+
+bool SdlOutOfMemory() {
+  return std::strcmp(SDL_GetError(), "Out of memory") == 0;
+}
+
 int CannotOpenWindow() {
+  if (SdlOutOfMemory()) return NotEnoughMemory("the game window");
   std::fprintf(stderr, "halvek: cannot open a window: %s\n", SDL_GetError());
   return 1;
 }
@@ -97,52 +109,64 @@ bool WriteErr(const std::string& text) {
   return WriteWhole(text, stderr);
 }
 
+int Play(const TCommandLine& line) {
+  // ---- splash screen: shown here, before the main window exists ----
+  // Closed by the window manager (Alt+F4), it takes the program with it.
+  // So does a stop request, whenever it comes before the game window shows.
+  if ((!line.NoSplash && !ShowSdlSplash("HALVEK", kVersion, 3000)) || StopRequested()) return 0;
+
+  TSdlHost host;
+  if (host.Window() == nullptr) return CannotOpenWindow();
+  SetWindowIconFromResource(host.Window());
+  // The form is far too big for the stack.
+  auto form = std::make_unique<TForm1>(host);
+  form->FFrameCap = line.FrameCap;
+  host.AttachEvents(form.get());
+  form->FormCreate();
+  // A window that could never show a picture would stay black.
+  std::string why;
+  if (!host.CanDraw(why)) {
+    form->FormDestroy();
+    host.AttachEvents(nullptr);
+    if (SdlOutOfMemory()) return NotEnoughMemory("the game window's picture");
+    std::fprintf(stderr, "halvek: cannot draw into the game window: %s\n", why.c_str());
+    return 1;
+  }
+  if (!StopRequested()) host.Show();
+  if (line.Fullscreen) host.ToggleFullscreen();
+  CountPresents(host);
+  host.Run();
+  StopCountingPresents();
+  // Escape, the close button and a stop request end up here alike.
+  form->FormDestroy();
+  host.AttachEvents(nullptr);
+  if (form->FPresentCheck) {
+    std::fprintf(stderr, "halvek: %lld presents differed from a whole frame\n",
+                 static_cast<long long>(form->FPresentMismatches));
+    if (form->FPresentMismatches != 0) return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunGame(const TCommandLine& line) {
+  OpenClosedStandardStreams();
+  CatchStopSignals();
   // Before any window: a wrong line must not open one.
   if (const int code = AnswerWithoutGame(line, &WriteOut, &WriteErr); code >= 0) return code;
   ReportX11ErrorsWithoutExiting();
   if (!InitVideo()) return CannotOpenWindow();
   ChooseSurfacePath();
-
-  // ---- splash screen: shown here, before the main window exists ----
-  // Closed by the window manager (Alt+F4), it takes the program with it.
-  if (!line.NoSplash && !ShowSdlSplash("HALVEK", kVersion, 3000)) {
-    SDL_Quit();
-    return 0;
-  }
-
-  int status = 0;
-  {
-    TSdlHost host;
-    if (host.Window() == nullptr) {
-      const int code = CannotOpenWindow();
-      SDL_Quit();
-      return code;
-    }
-    SetWindowIconFromResource(host.Window());
-    // The form is far too big for the stack.
-    auto form = std::make_unique<TForm1>(host);
-    form->FFrameCap = line.FrameCap;
-    host.AttachEvents(form.get());
-    form->FormCreate();
-    host.Show();
-    if (line.Fullscreen) host.ToggleFullscreen();
-    CountPresents(host);
-    host.Run();
-    StopCountingPresents();
-    // Escape and the close button end up here alike.
-    form->FormDestroy();
-    host.AttachEvents(nullptr);
-    if (form->FPresentCheck) {
-      std::fprintf(stderr, "halvek: %lld presents differed from a whole frame\n",
-                   static_cast<long long>(form->FPresentMismatches));
-      if (form->FPresentMismatches != 0) status = 1;
-    }
+  int code = 1;
+  try {
+    code = Play(line);
+  } catch (const std::bad_alloc&) {
+    // Frames report their own failures; this is one before the loop ran.
+    code = NotEnoughMemory("the game");
   }
   SDL_Quit();
-  return status;
+  return code;
 }
 
 }  // namespace halvek

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <vector>
 
 #include "platform/pad_keys.h"
+#include "platform/sdl/sdl_stop.h"
 #include "platform/sdl/sdl_waveout.h"
 #include "platform/sdl/sdl_x11.h"
 
@@ -32,11 +34,32 @@ bool IsReturnKey(SDL_Scancode sc) {
 // crossing and motion events for every size, which SDL queues unmerged. A
 // storm of resizes filled the queue with them: SDL walked all of it for each
 // new size, and once it was full, keys and quit were dropped as well.
-int DropPointerEvents(void*, SDL_Event* event) {
-  if (event->type == SDL_MOUSEMOTION) return 0;
-  if (event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_ENTER ||
-                                         event->window.event == SDL_WINDOWEVENT_LEAVE))
-    return 0;
+bool IsPointerEvent(const SDL_Event& event) {
+  return event.type == SDL_MOUSEMOTION ||
+         (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_ENTER ||
+                                            event.window.event == SDL_WINDOWEVENT_LEAVE));
+}
+
+// Called by SDL as it reads each notice from the server. A notice of the
+// window's size or place means a flood may be queued behind it: it is
+// drained there and then, or SDL goes on reading it, one notice and a few
+// round trips at a time, for as long as the flood lasts.
+int FilterEvents(void* host, SDL_Event* event) {
+  if (IsPointerEvent(*event)) return 0;
+  if (event->type == SDL_WINDOWEVENT) {
+    switch (event->window.event) {
+      case SDL_WINDOWEVENT_MOVED:
+      case SDL_WINDOWEVENT_RESIZED:
+      case SDL_WINDOWEVENT_EXPOSED: {
+        SDL_Window* window = static_cast<TSdlHost*>(host)->Window();
+        if (window != nullptr && event->window.windowID == SDL_GetWindowID(window))
+          DrainX11WindowFlood(window);
+        break;
+      }
+      default:
+        break;
+    }
+  }
   return 1;
 }
 
@@ -63,8 +86,7 @@ TSdlHost::TSdlHost() {
                              kInitialHeight,
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (FWindow == nullptr) return;
-  SDL_GetEventFilter(&FOldFilter, &FOldFilterData);
-  SDL_SetEventFilter(&DropPointerEvents, nullptr);
+  SetFilterKeepingQueue();
   UpdateLetterKeys();
   // Without controller support the keyboard still plays; connected devices
   // arrive as added-events from here on.
@@ -82,6 +104,20 @@ TSdlHost::~TSdlHost() {
     SDL_SetEventFilter(FOldFilter, FOldFilterData);
     SDL_DestroyWindow(FWindow);
   }
+}
+
+void TSdlHost::SetFilterKeepingQueue() {
+  // Setting a filter empties SDL's queue, and with it a quit request that
+  // came in before (the splash puts its own back): what is queued is taken
+  // out first and goes back in through the filter.
+  std::vector<SDL_Event> queued;
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    queued.push_back(event);
+  SDL_GetEventFilter(&FOldFilter, &FOldFilterData);
+  SDL_SetEventFilter(&FilterEvents, this);
+  for (SDL_Event& e : queued)
+    if (!IsPointerEvent(e)) SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0);
 }
 
 void TSdlHost::Show() {
@@ -119,6 +155,7 @@ void TSdlHost::Guarded(F&& call) {
 
 void TSdlHost::Run() {
   while (!FCloseRequested) {
+    if (StopRequested()) CloseWindow();
     HandleEvents();
     if (FCloseRequested) break;
     if (FIdleInstalled && FEvents != nullptr) {
@@ -134,6 +171,7 @@ void TSdlHost::Run() {
 void TSdlHost::HandleEvents() {
   // One pump, then what it brought: SDL_PollEvent would pump again for
   // every event, which in a flood of them keeps the next frame waiting.
+  DrainX11WindowFlood(FWindow);
   SDL_PumpEvents();
   FServerAsked = false;
   SDL_Event event;
@@ -234,6 +272,12 @@ void TSdlHost::ToggleFullscreen() {
   SDL_PumpEvents();
   FResized = true;
   FLost = true;
+}
+
+bool TSdlHost::CanDraw(std::string& why) const {
+  if (FWindow != nullptr && SDL_GetWindowSurface(FWindow) != nullptr) return true;
+  why = SDL_GetError();
+  return false;
 }
 
 bool TSdlHost::IsFullscreen() const {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "platform/host.h"
 #include "platform/key_latch.h"
@@ -42,6 +43,10 @@ class TSdlHost final : public THost {
   // Frames shown so far; lock-free, so a signal handler may read it.
   const std::atomic<std::uint64_t>& Presents() const { return FPresents; }
 
+  // Whether the window's picture can be had at its present size; why not,
+  // in SDL's words, when it cannot.
+  bool CanDraw(std::string& why) const;
+
   void ToggleFullscreen();
   bool IsFullscreen() const;
   int ControllerCount() const;
@@ -76,6 +81,7 @@ class TSdlHost final : public THost {
   // has been let go.
   void LatchHeldKeys();
   void UpdateLetterKeys();
+  void SetFilterKeepingQueue();
   void OpenController(int deviceIndex);
   void CloseController(SDL_JoystickID instance);
   bool ControllerHeld(int virtualKey) const;

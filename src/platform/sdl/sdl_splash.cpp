@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "platform/host.h"
+#include "platform/sdl/sdl_stop.h"
 #include "splash/resources.h"
 #include "splash/splash.h"
 
@@ -380,6 +381,10 @@ void TSdlSplashHost::ShowModal(TSplashForm& form) {
     }
   };
   while (form.ModalResult == mrNone) {
+    if (StopRequested()) {
+      form.ModalResult = mrCancel;
+      break;
+    }
     form.TimerTick(TickMs());
     if (form.ModalResult != mrNone) break;
     // Wake for the timer; never sleep long, whatever the clock says.

@@ -51,6 +51,54 @@ bool PlaceX11Window(SDL_Window* window, const SDL_Rect& where) {
   return true;
 }
 
+namespace {
+
+// Runs with the display locked: no Xlib calls.
+Bool IsFloodEvent(Display*, XEvent* event, XPointer arg) {
+  if (event->xany.window != *reinterpret_cast<const Window*>(arg)) return False;
+  switch (event->type) {
+    case ConfigureNotify:
+    case Expose:
+    case EnterNotify:
+    case LeaveNotify:
+    case MotionNotify:
+      return True;
+    default:
+      return False;
+  }
+}
+
+}  // namespace
+
+void DrainX11WindowFlood(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!X11Of(window, display, xwindow)) return;
+  // What the server has sent so far, read without waiting.
+  if (XEventsQueued(display, QueuedAfterReading) < 2) return;
+  XEvent event, configure, expose, crossing;
+  bool haveConfigure = false, haveExpose = false, haveCrossing = false;
+  while (XCheckIfEvent(display, &event, &IsFloodEvent, reinterpret_cast<XPointer>(&xwindow))) {
+    if (event.type == ConfigureNotify) {
+      configure = event;
+      haveConfigure = true;
+    } else if (event.type == Expose) {
+      expose = event;
+      haveExpose = true;
+    } else if (event.type != MotionNotify) {
+      crossing = event;
+      haveCrossing = true;
+    }
+  }
+  // Put back at the head, newest last: the configure comes first.
+  if (haveCrossing) XPutBackEvent(display, &crossing);
+  if (haveExpose) {
+    expose.xexpose.count = 0;
+    XPutBackEvent(display, &expose);
+  }
+  if (haveConfigure) XPutBackEvent(display, &configure);
+}
+
 bool X11KeysHeld(SDL_Window* window, bool (&held)[256]) {
   Display* display = nullptr;
   Window xwindow = 0;
@@ -111,6 +159,8 @@ void ReportX11ErrorsWithoutExiting() {
 #else
 
 void ReportX11ErrorsWithoutExiting() {}
+
+void DrainX11WindowFlood(SDL_Window*) {}
 
 bool X11KeysHeld(SDL_Window*, bool (&)[256]) {
   return false;

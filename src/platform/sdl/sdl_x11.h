@@ -15,6 +15,14 @@ bool IsUnmanagedX11Window(SDL_Window* window);
 // server has done it, so the next event pump sees the new geometry.
 bool PlaceX11Window(SDL_Window* window, const SDL_Rect& where);
 
+// Takes a flood of notices of the window's size, place and exposure out of
+// Xlib's queue in one pass, leaving the newest of each kind: SDL makes round
+// trips to the server for each notice it reads, and in a flood of resizes
+// the queue grew faster than it could read them. Pointer notices for the
+// window go as well (the game has no use for the pointer). Does nothing
+// off X.
+void DrainX11WindowFlood(SDL_Window* window);
+
 // Which of the game's keys (by virtual key) are physically down, asked of
 // the X server itself: SDL knows only once the window has had the focus a
 // while. False, and nothing written, when the window is not on X.

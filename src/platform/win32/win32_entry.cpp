@@ -8,6 +8,7 @@
 #include "halvek_version.h"
 #include "platform/win32/win32_host.h"
 #include "platform/win32/win32_splash.h"
+#include "platform/win32/win32_stop.h"
 
 namespace halvek {
 
@@ -33,8 +34,9 @@ int Play(const TCommandLine& line) {
   }
 
   // ---- splash screen: shown here, before the main window exists ----
-  // Closed from outside (Alt+F4), it takes the program with it.
-  if (!line.NoSplash && !ShowWin32Splash("HALVEK", kVersion, 3000)) return 0;
+  // Closed from outside (Alt+F4), it takes the program with it. So does a
+  // stop request, whenever it comes before the game window shows.
+  if ((!line.NoSplash && !ShowWin32Splash("HALVEK", kVersion, 3000)) || StopRequested()) return 0;
 
   TWin32Host host;
   // The form is far too big for the stack.
@@ -44,7 +46,7 @@ int Play(const TCommandLine& line) {
     ReportStartupProblem("halvek: cannot open the game window");
     return 1;
   }
-  host.Show();
+  if (!StopRequested()) host.Show();
   if (line.Fullscreen) host.ToggleFullscreen();
   // Escape and the close button both end in WM_DESTROY, which runs
   // FormDestroy, and then WM_QUIT.
@@ -59,6 +61,9 @@ int RunGame(const TCommandLine& line) {
   // Every DLL loaded from here on comes from System32 only, never from the
   // program's folder or the current one, whoever loads it.
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // A closed standard handle needs nothing here: every write asks first
+  // whether its handle leads anywhere.
+  CatchStopRequests();
   // Before any window: a wrong line must not open one.
   if (const int code = AnswerWithoutGame(line, &WriteOut, &WriteErr); code >= 0) return code;
   // For the program's life: the frame loop's 1 ms sleep and the splash timer.

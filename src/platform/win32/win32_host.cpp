@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/win32/win32_splash.h"
+#include "platform/win32/win32_stop.h"
 #include "platform/win32/win32_waveout.h"
 
 namespace halvek {
@@ -312,6 +313,7 @@ LRESULT TWin32Host::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 int TWin32Host::Run() {
   for (;;) {
+    if (StopRequested()) CloseWindow();
     if (!PumpMessages()) return FExitCode;
     if (FIdleInstalled && FEvents != nullptr && FWindow != nullptr && !FClosePosted) {
       bool done = true;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/win32/win32_png.h"
+#include "platform/win32/win32_stop.h"
 #include "splash/splash.h"
 
 namespace halvek {
@@ -401,6 +402,10 @@ void TWin32SplashHost::ShowModal(TSplashForm& form) {
   bool quit = false;
   WPARAM quitCode = 0;
   while (form.ModalResult == mrNone) {
+    if (StopRequested()) {
+      form.ModalResult = mrCancel;
+      break;
+    }
     form.TimerTick(TickMs());
     if (form.ModalResult != mrNone) break;
     // Wake for the timer, and now and then for the tests' look.
