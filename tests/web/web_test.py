@@ -365,10 +365,20 @@ def overlap(a, b):
     return max(0, min(a[2], b[2]) - max(a[0], b[0])) * max(0, min(a[3], b[3]) - max(a[1], b[1]))
 
 
-def player_top(shot):
-    """The top of the player's box (its core colour), or None."""
-    points = [p for p in shot.where(probe.colour("kPlayerCore")) if p[1] > 100]
-    return min(p[1] for p in points) if points else None
+# playerAndShots() in the page: the canvas row where the player's box (its
+# core colour) starts below the score line, and how many pixels have the
+# colour of the player's shots.
+PLAYER_AND_SHOTS = """window.playerAndShots = () => {
+  const c = document.getElementById('canvas'), w = c.width, h = c.height;
+  const d = c.getContext('2d').getImageData(0, 0, w, h).data;
+  let top = -1, shots = 0;
+  for (let i = 0; i < d.length; i += 4) {
+    const v = (d[i] << 16) | (d[i + 1] << 8) | d[i + 2];
+    if (v === %d && top < 0 && i / 4 / w > h * 0.15) top = Math.floor(i / 4 / w);
+    else if (v === %d) ++shots;
+  }
+  return [top, shots];
+};"""
 
 
 # Counts the page's mouse presses.
@@ -407,18 +417,25 @@ class TouchTest(GameCase):
                 self.hold(page, {1: at["#right"]}, lambda s: selected_sector(s) == 1,
                           "Right to select sector 1")
                 self.hold(page, {1: at["#fire"]}, screen_is("zelcone"), "Fire into the cone")
-                # Up and Fire held together: the player climbs and shoots.
-                start = player_top(page.shot())
-                seen = {"shots": 0, "top": start}
-
-                def climbs_and_shoots(state):
-                    shot = page.shot()
-                    seen["top"] = player_top(shot)
-                    seen["shots"] = max(seen["shots"], len(shot.where(
-                        probe.colour("kPlayerShotCore"))))
-                    return seen["top"] is not None and seen["top"] < start - 20 and seen["shots"]
-                self.hold(page, {1: at["#up"], 2: at["#fire"]}, climbs_and_shoots,
-                          "Up and Fire at once (from %s: %s)" % (start, seen))
+                # Up and Fire held together: the player climbs and shoots. Read
+                # in the page, a frame or two apart: the climb meets the rings
+                # about a second later.
+                page.evaluate(PLAYER_AND_SHOTS % (probe.colour("kPlayerCore"),
+                                                  probe.colour("kPlayerShotCore")))
+                top, shots = page.evaluate("playerAndShots()")
+                self.assertGreater(top, 0, "no player in the cone")
+                page.evaluate("window.shotsSeen = 0")
+                climbs_and_shoots = """(() => { const [top, shots] = playerAndShots();
+                    window.shotsSeen = Math.max(window.shotsSeen, shots);
+                    return top > 0 && top < %d && window.shotsSeen > %d; })()""" % (top - 10, shots)
+                fingers = {1: at["#up"], 2: at["#fire"]}
+                page.touches("touchStart", {1: fingers[1]})
+                page.touches("touchStart", fingers)
+                try:
+                    page.wait(climbs_and_shoots, 10, "Up and Fire at once to climb and shoot")
+                finally:
+                    page.touches("touchEnd", {})
+                    page.frames()
 
                 # The touches were the game's alone: no mouse events made up from them.
                 self.assertEqual(page.evaluate("window.mice"), 0, "mouse events from touches")
