@@ -290,10 +290,7 @@ std::unique_ptr<TSplashForm> TSplashForm::CreateSplash(TSplashHost& host,
                                                        std::uint32_t ADurationMs) {
   std::unique_ptr<TSplashForm> form(new TSplashForm());
   TSplashForm& f = *form;
-  f.BorderStyle = bsNone;
-  f.Position = poScreenCenter;
   f.Color = 0x000000;
-  f.FormStyle = fsStayOnTop;
   f.OnKeyDown = &TSplashForm::SplashKeyDown;
   f.OnClick = &TSplashForm::SplashClick;
   f.ClientWidth = kClientWidth;

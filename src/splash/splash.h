@@ -105,11 +105,13 @@ class TSplashForm {
   // picture itself.
   TSplashRect PictureRect(int pictureWidth, int pictureHeight) const;
 
-  // Window.
-  TBorderStyle BorderStyle = bsSizeable;
-  TPosition Position = poDesigned;
+  // Window. The splash is always borderless, on top of the other windows
+  // and in the middle of the screen: constants, which the hosts build their
+  // window from without asking.
+  static constexpr TBorderStyle BorderStyle = bsNone;
+  static constexpr TPosition Position = poScreenCenter;
+  static constexpr TFormStyle FormStyle = fsStayOnTop;
   TColor Color = 0xF0F0F0;
-  TFormStyle FormStyle = fsNormal;
   int ClientWidth = 0, ClientHeight = 0;
   TModalResult ModalResult = mrNone;
   TNotifyEvent OnClick = nullptr;

@@ -331,11 +331,10 @@ void TSdlSplashHost::ShowModal(TSplashForm& form) {
   const TSurfacePtr frame = BuildFrame(form, problem);
   if (!problem.empty()) ReportProblem("halvek: " + problem);
 
-  Uint32 flags = SDL_WINDOW_HIDDEN;
-  if (form.BorderStyle == bsNone) flags |= SDL_WINDOW_BORDERLESS;
-  if (form.FormStyle == fsStayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-  const int pos =
-      form.Position == poScreenCenter ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED;
+  static_assert(TSplashForm::BorderStyle == bsNone && TSplashForm::FormStyle == fsStayOnTop &&
+                TSplashForm::Position == poScreenCenter);
+  const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
+  const int pos = SDL_WINDOWPOS_CENTERED;
   const TQuitOnCloseOff quitOnCloseOff;
   SDL_Window* window =
       SDL_CreateWindow(kCaption, pos, pos, form.ClientWidth, form.ClientHeight, flags);

@@ -366,21 +366,21 @@ void TWin32SplashHost::ShowModal(TSplashForm& form) {
       return;
     }
   }
-  const DWORD style = form.BorderStyle == bsNone ? WS_POPUP : WS_OVERLAPPEDWINDOW;
-  const DWORD exStyle = form.FormStyle == fsStayOnTop ? WS_EX_TOPMOST : 0;
+  static_assert(TSplashForm::BorderStyle == bsNone && TSplashForm::FormStyle == fsStayOnTop &&
+                TSplashForm::Position == poScreenCenter);
+  const DWORD style = WS_POPUP;
+  const DWORD exStyle = WS_EX_TOPMOST;
   RECT frame{0, 0, form.ClientWidth, form.ClientHeight};
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
   const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-  int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
-  if (form.Position == poScreenCenter) {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    const POINT origin{0, 0};
-    GetMonitorInfoW(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& screen = monitor.rcMonitor;
-    x = screen.left + ((screen.right - screen.left) - w) / 2;
-    y = screen.top + ((screen.bottom - screen.top) - h) / 2;
-  }
+  // In the middle of the primary monitor.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  const POINT origin{0, 0};
+  GetMonitorInfoW(MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& screen = monitor.rcMonitor;
+  const int x = screen.left + ((screen.right - screen.left) - w) / 2;
+  const int y = screen.top + ((screen.bottom - screen.top) - h) / 2;
   FForm = &form;
   FPressed = false;
   // GetClassInfoExW above leaves its own error behind.
