@@ -108,9 +108,11 @@ class TSplashForm {
   // Window. The splash is always borderless, on top of the other windows
   // and in the middle of the screen: constants, which the hosts build their
   // window from without asking.
+  // NOLINTBEGIN(readability-identifier-naming): the toolkit's property names
   static constexpr TBorderStyle BorderStyle = bsNone;
   static constexpr TPosition Position = poScreenCenter;
   static constexpr TFormStyle FormStyle = fsStayOnTop;
+  // NOLINTEND(readability-identifier-naming)
   TColor Color = 0xF0F0F0;
   int ClientWidth = 0, ClientHeight = 0;
   TModalResult ModalResult = mrNone;
