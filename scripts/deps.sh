@@ -13,6 +13,9 @@ play_pkgs=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl
 test_pkgs=("${play_pkgs[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool
   x11-utils imagemagick sox openbox clang clang-format clang-tidy-14 libclang-rt-14-dev libpng-dev
   desktop-file-utils g++-mingw-w64-x86-64-posix wine wine64 python3)
+# Xorg's dummy driver and xrandr: a screen that changes its size, which
+# Xvfb's never does.
+test_pkgs+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 
 # The Windows cross build, and what running its tests under Wine adds.
 win_pkgs=(cmake g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/form.h"
+#include "platform/sdl/sdl_x11.h"
 #include "sdl/desktop_fixture.h"
 
 // Last: the X11 headers define macros such as None and True.
@@ -517,6 +518,19 @@ TEST_F(SdlHostFullscreen, WithoutAWindowManagerTheWindowCoversTheScreenAndComesB
       EXPECT_EQ(SurfacePixel(s, k.Right, mid), 0u);
     }
   }
+}
+
+TEST(SdlX11Screen, TheScreenADisplayNameAsksFor) {
+  const struct {
+    const char* Name;
+    int Screen;
+  } cases[] = {
+      {nullptr, 0},     {"", 0},         {":0", 0},          {":0.0", 0},     {":57.1", 1},
+      {"host:10.2", 2}, {"unix:3.1", 1}, {"[::1]:0.1", 1},   {"a.b.c:4", 0},  {":0.", 0},
+      {":0.1x", 0},     {":0.-1", 0},    {":0.99999999", 0}, {"host.dom", 0}, {"host.dom:1.3", 3},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(X11ScreenOfDisplayName(k.Name), k.Screen) << (k.Name ? k.Name : "(none)");
 }
 
 TEST_F(SdlHostFullscreen, F11AndAltReturnToggleAndThatReturnIsNotFire) {

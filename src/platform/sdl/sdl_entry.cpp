@@ -156,6 +156,7 @@ int RunGame(const TCommandLine& line) {
   // Before any window: a wrong line must not open one.
   if (const int code = AnswerWithoutGame(line, &WriteOut, &WriteErr); code >= 0) return code;
   ReportX11ErrorsWithoutExiting();
+  PreferNamedX11Screen();
   if (!InitVideo()) return CannotOpenWindow();
   ChooseSurfacePath();
   int code = 1;

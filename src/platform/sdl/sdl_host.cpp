@@ -46,6 +46,12 @@ bool IsPointerEvent(const SDL_Event& event) {
 // round trips at a time, for as long as the flood lasts.
 int FilterEvents(void* host, SDL_Event* event) {
   if (IsPointerEvent(*event)) return 0;
+  // Only ever asked for to hear of the screen's size; never queued.
+  if (event->type == SDL_SYSWMEVENT) {
+    if (event->syswm.msg != nullptr && IsX11ScreenResize(*event->syswm.msg))
+      static_cast<TSdlHost*>(host)->ScreenResized();
+    return 0;
+  }
   if (event->type == SDL_WINDOWEVENT) {
     switch (event->window.event) {
       case SDL_WINDOWEVENT_MOVED:
@@ -87,6 +93,7 @@ TSdlHost::TSdlHost() {
                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (FWindow == nullptr) return;
   SetFilterKeepingQueue();
+  if (WatchX11ScreenSize(FWindow)) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   UpdateLetterKeys();
   // Without controller support the keyboard still plays; connected devices
   // arrive as added-events from here on.
@@ -101,6 +108,7 @@ TSdlHost::~TSdlHost() {
   if (FControllersInitialised) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (FOwnSurface != nullptr) SDL_FreeSurface(FOwnSurface);
   if (FWindow != nullptr) {
+    SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
     SDL_SetEventFilter(FOldFilter, FOldFilterData);
     SDL_DestroyWindow(FWindow);
   }
@@ -180,6 +188,11 @@ void TSdlHost::HandleEvents() {
   // A burst of size changes and exposures is one present, at the size the
   // window has at its end: one for each size on the way (a gigabyte at
   // 16000 x 16000) would only hold up the events behind them.
+  // A fullscreen window nobody manages is ours to fit to the new screen.
+  if (FScreenResized) {
+    FScreenResized = false;
+    if (IsFullscreen()) PlaceUnmanaged(true);
+  }
   const bool resized = FResized, exposed = FExposed;
   FResized = FExposed = false;
   if (FEvents == nullptr) return;
@@ -257,15 +270,20 @@ void TSdlHost::ToggleFullscreen() {
   // Desktop fullscreen keeps the display mode; SDL brings the window back to
   // its windowed size and place afterwards.
   SDL_SetWindowFullscreen(FWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  // On X that is the window manager's work. With none, SDL's request goes
-  // unanswered while SDL takes the window for the size it asked for: its
-  // surface would be that big and only its corner visible. So we resize the
-  // window ourselves, and SDL learns its real size from the server.
-  if (IsUnmanagedX11Window(FWindow)) {
-    SDL_Rect where = FWindowed;
-    if (on) SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(FWindow), 0), &where);
-    PlaceX11Window(FWindow, where);
-  }
+  PlaceUnmanaged(on);
+}
+
+void TSdlHost::PlaceUnmanaged(bool fullscreen) {
+  // On X, sizing a fullscreen window is the window manager's work. With none,
+  // SDL's request goes unanswered while SDL takes the window for the size it
+  // asked for: its surface would be that big and only its corner visible. So
+  // we place the window ourselves, on the screen as it is now, and SDL learns
+  // its real size from the server.
+  if (!IsUnmanagedX11Window(FWindow)) return;
+  SDL_Rect where = FWindowed;
+  if (fullscreen && !X11CurrentScreenBounds(FWindow, where))
+    SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(FWindow), 0), &where);
+  PlaceX11Window(FWindow, where);
   // Whether or not SDL reports a size change, the next picture is drawn at
   // the size the window has now: by the end of HandleEvents, as one present
   // with any SIZE_CHANGED the pump brings.

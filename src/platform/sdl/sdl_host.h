@@ -49,6 +49,8 @@ class TSdlHost final : public THost {
 
   void ToggleFullscreen();
   bool IsFullscreen() const;
+  // The X server says a screen changed size; acted on in HandleEvents.
+  void ScreenResized() { FScreenResized = true; }
   int ControllerCount() const;
 
   // THost.
@@ -71,7 +73,6 @@ class TSdlHost final : public THost {
                               void* instance) override;
 
   static constexpr int kMaxControllers = 8;
-  // Stick travel (of 32767) that still counts as centred.
 
  private:
   // The keyboard and the controllers as they are, before the latch; the
@@ -82,6 +83,9 @@ class TSdlHost final : public THost {
   void LatchHeldKeys();
   void UpdateLetterKeys();
   void SetFilterKeepingQueue();
+  // Without a window manager: fills the window's screen, or puts the window
+  // back where it was.
+  void PlaceUnmanaged(bool fullscreen);
   void OpenController(int deviceIndex);
   void CloseController(SDL_JoystickID instance);
   bool ControllerHeld(int virtualKey) const;
@@ -97,6 +101,7 @@ class TSdlHost final : public THost {
   // Seen by HandleEvent, handled once at the end of HandleEvents.
   bool FResized = false;
   bool FExposed = false;
+  bool FScreenResized = false;
 
   // Our own 32-bit image, for window surfaces of any other layout or size.
   SDL_Surface* FOwnSurface = nullptr;

@@ -3,13 +3,32 @@
 #include <SDL_syswm.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #endif
 
 #include "platform/host.h"
 
 namespace halvek {
+
+int X11ScreenOfDisplayName(const char* name) {
+  if (name == nullptr) return 0;
+  const char* colon = std::strrchr(name, ':');
+  if (colon == nullptr) return 0;
+  const char* dot = std::strchr(colon, '.');
+  if (dot == nullptr || dot[1] < '0' || dot[1] > '9') return 0;
+  char* end = nullptr;
+  const long screen = std::strtol(dot + 1, &end, 10);
+  return *end == '\0' && screen > 0 && screen < 256 ? static_cast<int>(screen) : 0;
+}
+
+void PreferNamedX11Screen() {
+  if (X11ScreenOfDisplayName(std::getenv("DISPLAY")) > 0)
+    SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+}
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 
@@ -25,16 +44,23 @@ bool X11Of(SDL_Window* window, Display*& display, Window& xwindow) {
   return display != nullptr && xwindow != 0;
 }
 
-}  // namespace
-
-bool IsUnmanagedX11Window(SDL_Window* window) {
-  Display* display = nullptr;
+// The root window of the window's screen, and what it is: two round trips.
+bool RootOf(SDL_Window* window, Display*& display, Window& rootWindow, XWindowAttributes& root) {
   Window xwindow = 0;
   if (!X11Of(window, display, xwindow)) return false;
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, xwindow, &attributes) == 0) return false;
+  rootWindow = attributes.root;
+  return XGetWindowAttributes(display, rootWindow, &root) != 0;
+}
+
+}  // namespace
+
+bool IsUnmanagedX11Window(SDL_Window* window) {
+  Display* display = nullptr;
+  Window rootWindow = 0;
   XWindowAttributes root;
-  if (XGetWindowAttributes(display, attributes.root, &root) == 0) return false;
+  if (!RootOf(window, display, rootWindow, root)) return false;
   // Managing windows means redirecting the root's substructure requests, which
   // one client at a time can do: whether any does is the test for a manager.
   return (root.all_event_masks & SubstructureRedirectMask) == 0;
@@ -49,6 +75,73 @@ bool PlaceX11Window(SDL_Window* window, const SDL_Rect& where) {
   XRaiseWindow(display, xwindow);
   XSync(display, False);
   return true;
+}
+
+namespace {
+
+bool Contains(const XRRMonitorInfo& m, int x, int y) {
+  return x >= m.x && x < m.x + m.width && y >= m.y && y < m.y + m.height;
+}
+
+// RandR 1.5 lists the monitors as they are now; an older server gets the
+// whole screen.
+bool MonitorAt(Display* display, Window root, int x, int y, SDL_Rect& bounds) {
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XRRQueryExtension(display, &eventBase, &errorBase) ||
+      !XRRQueryVersion(display, &major, &minor) || major * 100 + minor < 105)
+    return false;
+  int count = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count);
+  if (monitors == nullptr) return false;
+  const XRRMonitorInfo* chosen = nullptr;
+  for (int i = 0; i < count && chosen == nullptr; ++i)
+    if (Contains(monitors[i], x, y)) chosen = &monitors[i];
+  for (int i = 0; i < count && chosen == nullptr; ++i)
+    if (monitors[i].primary) chosen = &monitors[i];
+  if (chosen == nullptr && count > 0) chosen = &monitors[0];
+  if (chosen != nullptr) bounds = {chosen->x, chosen->y, chosen->width, chosen->height};
+  XRRFreeMonitors(monitors);
+  return chosen != nullptr && bounds.w > 0 && bounds.h > 0;
+}
+
+}  // namespace
+
+bool X11CurrentScreenBounds(SDL_Window* window, SDL_Rect& bounds) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!X11Of(window, display, xwindow)) return false;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, xwindow, &attributes) == 0) return false;
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, xwindow, attributes.root, attributes.width / 2,
+                        attributes.height / 2, &x, &y, &child);
+  if (MonitorAt(display, attributes.root, x, y, bounds)) return true;
+  XWindowAttributes root;
+  if (XGetWindowAttributes(display, attributes.root, &root) == 0) return false;
+  bounds = {0, 0, root.width, root.height};
+  return true;
+}
+
+bool WatchX11ScreenSize(SDL_Window* window) {
+  Display* display = nullptr;
+  Window rootWindow = 0;
+  XWindowAttributes root;
+  if (!RootOf(window, display, rootWindow, root)) return false;
+  // Added to what SDL may already ask of the root, not instead of it.
+  XSelectInput(display, rootWindow, root.your_event_mask | StructureNotifyMask);
+  return true;
+}
+
+bool IsX11ScreenResize(const SDL_SysWMmsg& message) {
+  if (message.subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& event = message.msg.x11.event;
+  if (event.type != ConfigureNotify || event.xconfigure.window != event.xconfigure.event)
+    return false;
+  Display* display = event.xany.display;
+  for (int screen = 0; screen < ScreenCount(display); ++screen)
+    if (RootWindow(display, screen) == event.xconfigure.window) return true;
+  return false;
 }
 
 namespace {
@@ -171,6 +264,18 @@ bool IsUnmanagedX11Window(SDL_Window*) {
 }
 
 bool PlaceX11Window(SDL_Window*, const SDL_Rect&) {
+  return false;
+}
+
+bool X11CurrentScreenBounds(SDL_Window*, SDL_Rect&) {
+  return false;
+}
+
+bool WatchX11ScreenSize(SDL_Window*) {
+  return false;
+}
+
+bool IsX11ScreenResize(const SDL_SysWMmsg&) {
   return false;
 }
 
