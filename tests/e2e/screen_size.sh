@@ -11,7 +11,6 @@ ls /usr/lib/xorg/modules/drivers/dummy_drv.so >/dev/null 2>&1 ||
 [ "$(id -u)" -eq 0 ] || skip "Xorg takes its own configuration only from root"
 
 # Room for every mode below; no input devices but the X test extension's.
-mkdir -p "$E2E_TMP/xorg.conf.d"
 cat >"$E2E_TMP/xorg.conf" <<'CONF'
 Section "ServerFlags"
   Option "AutoAddDevices" "false"
@@ -37,9 +36,10 @@ Section "Screen"
   EndSubSection
 EndSection
 CONF
-start_x_server Xorg -config "$E2E_TMP/xorg.conf" -configdir "$E2E_TMP/xorg.conf.d" \
-  -logfile "$E2E_TMP/xorg.log" -nolisten tcp -noreset -novtswitch -sharevts ||
-  fail "Xorg with the dummy driver did not start: $(grep -E '\(EE\)' "$E2E_TMP/xorg.log" | head -3)"
+# A machine where Xorg cannot run at all says nothing about the game.
+start_x_server Xorg -config "$E2E_TMP/xorg.conf" -logfile "$E2E_TMP/xorg.log" \
+  -nolisten tcp -noreset -novtswitch -sharevts ||
+  skip "Xorg with the dummy driver did not start: $(grep -E 'Fatal|\(EE\)' "$E2E_TMP/xorg.log" | head -3)"
 
 OUTPUT="$(xrandr | awk '$2 == "connected" { print $1; exit }')"
 [ -n "$OUTPUT" ] || fail "the dummy screen has no connected output"
