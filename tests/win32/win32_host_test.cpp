@@ -433,6 +433,31 @@ TEST_F(Win32HostWindow, ShowPutsTheWindowInTheForegroundWithTheKeyboard) {
   DestroyWindow(other);
 }
 
+TEST_F(Win32HostWindow, FullscreenFollowsADisplayChange) {
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  host.PumpMessages();
+  const RECT screen = MonitorRect();
+  SendMessageW(window, WM_KEYDOWN, VK_F11, 1);
+  ASSERT_TRUE(host.IsFullscreen());
+  // As the system leaves it when the screen's size changes: the old size.
+  SetWindowPos(window, nullptr, 0, 0, 640, 480, SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageW(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(screen.right, screen.bottom));
+  RECT full;
+  GetWindowRect(window, &full);
+  EXPECT_TRUE(EqualRect(&full, &screen));
+  EXPECT_EQ(host.ScreenWidth(), screen.right - screen.left);
+  EXPECT_EQ(host.ScreenHeight(), screen.bottom - screen.top);
+
+  // A window is the user's to place: a display change leaves it alone.
+  SendMessageW(window, WM_KEYDOWN, VK_F11, 1);
+  ASSERT_FALSE(host.IsFullscreen());
+  RECT before, after;
+  GetWindowRect(window, &before);
+  SendMessageW(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(screen.right, screen.bottom));
+  GetWindowRect(window, &after);
+  EXPECT_TRUE(EqualRect(&before, &after));
+}
+
 TEST_F(Win32HostWindow, AltEnterAndF11GoBorderlessOnTheMonitorAndBack) {
   ShowWindow(window, SW_SHOWNOACTIVATE);
   host.PumpMessages();

@@ -186,22 +186,26 @@ void TWin32Host::TakeForeground() {
   SetFocus(FWindow);
 }
 
+bool TWin32Host::FillMonitor() {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(FWindow, MONITOR_DEFAULTTONEAREST), &monitor))
+    return false;
+  const RECT& screen = monitor.rcMonitor;
+  SetWindowPos(FWindow, HWND_TOP, screen.left, screen.top, screen.right - screen.left,
+               screen.bottom - screen.top, SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+  return true;
+}
+
 void TWin32Host::ToggleFullscreen() {
   if (FWindow == nullptr) return;
   if (!FFullscreen) {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
     FWindowedPlacement.length = sizeof FWindowedPlacement;
-    if (!GetWindowPlacement(FWindow, &FWindowedPlacement) ||
-        !GetMonitorInfoW(MonitorFromWindow(FWindow, MONITOR_DEFAULTTONEAREST), &monitor)) {
-      return;
-    }
+    if (!GetWindowPlacement(FWindow, &FWindowedPlacement)) return;
     FWindowedStyle = GetWindowLongPtrW(FWindow, GWL_STYLE);
-    FFullscreen = true;
     SetWindowLongPtrW(FWindow, GWL_STYLE, (FWindowedStyle & ~WS_OVERLAPPEDWINDOW) | WS_POPUP);
-    const RECT& screen = monitor.rcMonitor;
-    SetWindowPos(FWindow, HWND_TOP, screen.left, screen.top, screen.right - screen.left,
-                 screen.bottom - screen.top, SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    FFullscreen = FillMonitor();
+    if (!FFullscreen) SetWindowLongPtrW(FWindow, GWL_STYLE, FWindowedStyle);
   } else {
     FFullscreen = false;
     SetWindowLongPtrW(FWindow, GWL_STYLE, FWindowedStyle);
@@ -260,6 +264,10 @@ LRESULT TWin32Host::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       if (FEvents != nullptr) Guarded([&] { FEvents->FormResize(); });
       return 0;
+    case WM_DISPLAYCHANGE:
+      // The system leaves a borderless window at the old screen's size.
+      if (FFullscreen) FillMonitor();
+      break;
     case WM_SETFOCUS:
       // Back from another window (a message box closed with Escape or
       // Enter, another game quit with Escape): that key is still down.

@@ -101,6 +101,8 @@ class TWin32Host : public THost {
   // Whatever is held now, on the keyboard or a controller, was pressed for
   // another window: it counts once it has been let go.
   void LatchHeldKeys();
+  // Covers the monitor that holds the window, as it is now.
+  bool FillMonitor();
 
   HINSTANCE FInstance;
   HWND FWindow = nullptr;
