@@ -23,7 +23,11 @@ start_game
 poll 10 splash_shown || fail "no splash window appeared"
 xdotool windowfocus "$SPLASH_ID" 2>/dev/null || true
 poll 5 has_keyboard "$SPLASH_ID" || fail "the splash never got the keyboard"
+# Openbox grabs its keys on a new window a moment after showing it; a press
+# before that reaches the splash itself, which takes no Alt+F4 of its own.
+# Pressed again then, well inside the splash's 3 s.
 xdotool key alt+F4
+poll 1 splash_gone || xdotool key alt+F4
 poll 10 game_exited || fail "Alt+F4 on the splash did not end the program"
 [ "$GAME_STATUS" -eq 0 ] || fail "Alt+F4 on the splash: exit code $GAME_STATUS, wanted 0"
 grep -q 'halvek:' "$E2E_TMP/game.err" && fail "the game reported a problem: $(cat "$E2E_TMP/game.err")"
