@@ -11,7 +11,7 @@ set -euo pipefail
 play_pkgs=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libfontconfig-dev fonts-dejavu-core zlib1g-dev libpng-dev)
 test_pkgs=("${play_pkgs[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool
-  x11-utils imagemagick sox openbox clang clang-format clang-tidy-14 libclang-rt-14-dev libpng-dev
+  x11-utils imagemagick sox openbox clang clang-format clang-tidy libclang-rt-dev libpng-dev
   desktop-file-utils g++-mingw-w64-x86-64-posix wine wine64 python3)
 # Xorg's dummy driver and xrandr: a screen that changes its size, which
 # Xvfb's never does.
@@ -26,7 +26,7 @@ web_pkgs=(cmake emscripten python3)
 web_test_pkgs=("${web_pkgs[@]}" chromium python3-websocket)
 test_pkgs+=(emscripten chromium python3-websocket)
 bench_pkgs=("${play_pkgs[@]}" libbenchmark-dev)
-tidy_pkgs=("${play_pkgs[@]}" googletest libgtest-dev libgmock-dev clang-tidy-14 python3)
+tidy_pkgs=("${play_pkgs[@]}" googletest libgtest-dev libgmock-dev clang-tidy python3)
 
 # Making the downloads from the builds above, and checking them.
 dist_pkgs=("${play_pkgs[@]}" patchelf binutils-mingw-w64-x86-64 wine wine64 python3 appstream lintian man-db)

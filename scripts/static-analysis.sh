@@ -12,12 +12,12 @@ cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DHALVEK_BENCH=OFF >/d
 cmake --build "$build" -j"$(nproc)" --target halvek >/dev/null
 log="$build/clang-tidy.log"
 status=0
-run-clang-tidy-14 -p "$build" -quiet -j "$(nproc)" "$PWD/src/" "$PWD/tools/" >"$log" 2>&1 ||
+run-clang-tidy -p "$build" -quiet -j "$(nproc)" "$PWD/src/" "$PWD/tools/" >"$log" 2>&1 ||
   status=$?
 # Only the findings: not the command lines, nor the counts of what the
 # header filter left out.
 sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -v -E \
-  '^(clang-tidy-14 |[0-9]+ warnings? generated|Suppressed [0-9]+ warnings|Use -header-filter)' || true
+  '^(clang-tidy(-[0-9]+)? |[0-9]+ warnings? generated|Suppressed [0-9]+ warnings|Use -header-filter)' || true
 if [ "$status" -ne 0 ]; then
   echo "static analysis: findings above (full log: $log)" >&2
   exit 1

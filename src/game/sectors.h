@@ -4,6 +4,7 @@
 // sector is numbered as the hub places it: bit 0 is its column, bit 1 its
 // row.
 #include <cstddef>
+#include <iterator>
 
 #include "game/records.h"
 #include "render/palette.h"
