@@ -87,10 +87,11 @@ TEST_F(AudioSynth, SilenceStillRunsTheNoise) {
 // How long each enveloped voice sounds from its trigger; counted one sample
 // at a time, so an off-by-one in the threshold shows.
 TEST_F(AudioSynth, EnvelopeLengths) {
+  using TEnvelopeField = double TForm1::*;
   struct TCase {
     const char* name;
     void (*trigger)(TForm1&);
-    double TForm1::*env;
+    TEnvelopeField env;
     int samples;
   };
   const TCase cases[] = {

@@ -42,7 +42,10 @@ TEST(SoakRun, ShortSoakHoldsEveryCheck) {
 // compared, and what reached the window is compared with the surface. The
 // sizes: the playfield's own, a stretch with bars at the sides, and 4K.
 TEST(SoakRun, DamagedPresentsEqualWholeFramesThroughEveryStage) {
-  const struct { int W, H; } sizes[] = {{1024, 768}, {1920, 1080}, {3840, 2160}};
+  const struct {
+    int W;
+    int H;
+  } sizes[] = {{1024, 768}, {1920, 1080}, {3840, 2160}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size.W) + "x" + std::to_string(size.H));
     TSoakSetup setup;

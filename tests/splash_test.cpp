@@ -65,6 +65,7 @@ class TFakeSplashHost : public TSplashHost {
     bytes = it->second;
     return true;
   }
+  std::uint64_t TickMs() override { return Now; }
   bool DecodePng(const std::uint8_t* data, std::size_t size, TBitmap& picture,
                  std::string& error) override {
     ++Decodes;
@@ -90,9 +91,6 @@ class TFakeSplashHost : public TSplashHost {
     error = "no PNG decoder in this build";
     return false;
 #endif
-  }
-  std::uint64_t TickMs() override {
-    return Now;
   }
   void ShowModal(TSplashForm& form) override {
     ++Shows;

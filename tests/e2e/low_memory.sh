@@ -6,8 +6,8 @@
 #
 # Held tighter, step by step, the game either runs and draws, or says in one
 # line that it has not enough memory for something and exits with 1 (or the
-# system's loader cannot even map its libraries): never a crash, never a
-# black window.
+# system's loader cannot even map its libraries, or Xlib gives up opening
+# the display): never a crash of the game's, never a black window.
 set -u
 source "$(dirname "$0")/lib.sh.inc"
 need_tools Xvfb xdotool xwininfo import convert
@@ -49,6 +49,12 @@ for tight_kb in $(seq 30000 1000 44000); do
   if game_exited; then
     if grep -q 'error while loading shared libraries' "$E2E_TMP/game.err"; then
       [ "$GAME_STATUS" -eq 127 ] || fail "at ${tight_kb} kB the loader failed with $GAME_STATUS"
+      continue
+    fi
+    # Likewise Xlib, which aborts when it cannot allocate a reply while SDL
+    # opens the display (Debian 13's, at 32 MB): no code of the game's runs
+    # between SDL_Init and that abort.
+    if [ "$GAME_STATUS" -eq 134 ] && grep -q '^\[xcb\] Aborting' "$E2E_TMP/game.err"; then
       continue
     fi
     [ "$GAME_STATUS" -eq 1 ] || fail "at ${tight_kb} kB: exit code $GAME_STATUS, wanted 1"

@@ -72,7 +72,7 @@ void CountPresents(const TSdlHost& host) {
   const char* wanted = std::getenv("HALVEK_COUNT_PRESENTS");
   if (wanted == nullptr || *wanted == '\0' || std::strcmp(wanted, "0") == 0) return;
   gPresents = &host.Presents();
-  struct sigaction action {};
+  struct sigaction action = {};
   action.sa_handler = &WritePresents;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;

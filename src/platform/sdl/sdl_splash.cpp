@@ -295,7 +295,7 @@ bool TSdlSplashHost::ReadFile(const std::string& path, std::vector<std::uint8_t>
     error = std::strerror(errno);
     return false;
   }
-  struct stat info {};
+  struct stat info = {};
   bool ok = fstat(fd, &info) == 0;
   if (!ok) {
     error = std::strerror(errno);

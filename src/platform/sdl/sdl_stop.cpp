@@ -20,9 +20,9 @@ void RequestStop(int) {
 }
 
 void Catch(int signalNumber) {
-  struct sigaction old {};
+  struct sigaction old = {};
   if (sigaction(signalNumber, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
-  struct sigaction action {};
+  struct sigaction action = {};
   action.sa_handler = &RequestStop;
   sigemptyset(&action.sa_mask);
   // SA_RESETHAND: if shutting down hangs, the next signal still ends it.
