@@ -61,9 +61,11 @@ std::string SystemMessage(DWORD code) {
 }
 
 // Why a window could not be made. Without any display (Wine with no X
-// server) the system sets no error at all.
+// server) the system sets no error at all, or (Wine 10) calls the missing
+// desktop an invalid window handle: a window with no parent has no other.
 std::string WindowFailure(DWORD code) {
-  return code == 0 ? std::string("no display") : SystemMessage(code);
+  return code == 0 || code == ERROR_INVALID_WINDOW_HANDLE ? std::string("no display")
+                                                          : SystemMessage(code);
 }
 
 class THandle {
