@@ -137,10 +137,19 @@ done
 glibc="$(newest_needed GLIBC "$tree/bin/halvek" "$tree"/lib/*)"
 glibcxx="$(newest_needed GLIBCXX "$tree/bin/halvek" "$tree"/lib/*)"
 # Ubuntu 22.04's glibc and GCC 11's C++ runtime, as the README promises.
+# That holds for a tarball made on Debian 12 (glibc 2.36); one made on a
+# newer system takes that system's glibc, which is said, not refused: it is
+# fine to test with, and releases are made on Debian 12.
+floor_broken() {
+  if [ "$(printf '%s\n' "$(getconf GNU_LIBC_VERSION | cut -d' ' -f2)" 2.36 | sort -V | tail -1)" = 2.36 ]; then
+    fail "$1"
+  fi
+  echo "dist: note: $1, as it was made on a system newer than Debian 12" >&2
+}
 [ "$(printf '%s\n' "$glibc" 2.35 | sort -V | tail -1)" = 2.35 ] ||
-  fail "the tarball needs glibc $glibc"
+  floor_broken "the tarball needs glibc $glibc"
 [ "$(printf '%s\n' "$glibcxx" 3.4.29 | sort -V | tail -1)" = 3.4.29 ] ||
-  fail "the tarball needs the C++ runtime's GLIBCXX_$glibcxx"
+  floor_broken "the tarball needs the C++ runtime's GLIBCXX_$glibcxx"
 tar_folder "$stage" "halvek-$version" "$dist/halvek-$version-linux-x86_64.tar.gz"
 # Unpacked elsewhere, the game and its libraries load what is in its lib/,
 # not the system's copies, and it starts.
